@@ -1,0 +1,12 @@
+// MOSK engine: the chief header. Everything a scene or tool needs.
+#pragma once
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include "engine/renderstate.h"
+#include "engine/texture.h"
+#include "shell/extensions.h"
+#include "shell/report.h"
+#include "shell/screen.h"
+#include "shell/window.h"

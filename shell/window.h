@@ -1,0 +1,21 @@
+// The output window and its OpenGL context: a primary set and, with
+// anti-aliasing, a multisampled set that replaces it.
+#pragma once
+
+// Called for every event delivered to the window.
+struct PlatEvent;
+typedef void (*MoskEventProc)(const PlatEvent &ev);
+
+// Opens the primary window at the chosen mode. Returns a non-null handle on
+// success, null on failure.
+void *moskOpenWindow(int fullscreen, int depthBits, const char *title, int x, int y,
+                     MoskEventProc proc);
+// Replaces the primary set with a multisampled one (4 samples). 1 on success.
+int moskOpenWindowFsaa(int fullscreen, int depthBits, const char *title, int x, int y,
+                       MoskEventProc proc);
+// Releases the current set and restores the display mode. Safe in any state.
+void moskCloseWindow();
+// Smallest power of two p with 2 <= p <= 65536 and p/2 < n <= p; 0 otherwise.
+int moskPow2(int n);
+
+extern MoskEventProc moskEventProc;

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Same set-up as run.sh, then the whole test suite headless: its own Xvfb,
+# Mesa's software rasteriser and SDL's dummy audio driver.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/setup.sh
+export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_AUDIODRIVER=dummy
+cd build
+exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "$@"
