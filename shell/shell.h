@@ -34,6 +34,8 @@ extern RunOptions runOptions;
 // Parses the command line into runOptions. Returns -1 to go on, or the exit
 // code to end with (0 after --help/--version, 2 on a bad option).
 int moskParseOptions(int argc, char **argv);
+// Turns runOptions into the ScreenInfo choices (display mode, aspect...).
+void moskApplyOptions();
 
 // Start-up up to a ready context and the base textures.
 void moskInit();
@@ -41,6 +43,9 @@ void moskInit();
 void moskWindowProc(const PlatEvent &ev);
 // Renders one frame, always to the end, and checks for GL errors.
 void moskRenderFrame();
+// One turn of the main loop: handle one event, or render one frame when
+// the queue is empty.
+void moskLoopTurn();
 // Runs the loop until quitRequested; then shuts down. Returns the exit code.
 int moskMainLoop();
 // Entry point body; returns the process exit code.

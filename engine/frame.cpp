@@ -1,0 +1,5 @@
+#include "engine/frame.h"
+
+#include "platform/platform.h"
+
+void moskEndFrame() { platSwapBuffers(); }

@@ -1,0 +1,4 @@
+// End of frame: final composite and buffer swap.
+#pragma once
+
+void moskEndFrame();

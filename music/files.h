@@ -1,0 +1,10 @@
+// Whole-file helpers. Each is fatal ("<path> not found") when the file
+// cannot be opened.
+#pragma once
+#include <cstdio>
+
+// New heap buffer with the whole file (plus one zero byte past the end).
+unsigned char *moskReadFile(const char *path);
+// The file opened for reading raw bytes.
+FILE *moskOpenFile(const char *path);
+long moskFileSize(const char *path);

@@ -1,0 +1,13 @@
+// Developer aids: numbered screenshots and the tick recorder.
+#pragma once
+
+enum { tickTableSize = 1024 };
+extern int ticktable[tickTableSize];
+extern int tickCount;
+
+// Writes the back buffer to "qbx%05i.bmp" (numbered from 0 each run).
+void moskScreenshot();
+// Writes the recorded ticks to "ticks.inc" as a C table.
+void moskWriteTicks();
+// Records trunc(t * 64); ignored once the table is full.
+void moskRecordTick(float t);

@@ -1,0 +1,161 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/report.h"
+#include "shell/screen.h"
+#include "shell/shell.h"
+
+RunOptions runOptions;
+
+static const char *usageText =
+    "usage: vessels [options]\n"
+    "  --help                 show this help and exit\n"
+    "  --version              show the version and exit\n"
+    "  --windowed             run in a window\n"
+    "  --fullscreen           switch the display to full screen\n"
+    "  --mode WxH             display mode (or window size) to use\n"
+    "  --aspect 4:3|16:10|16:9  shape of the screen; other shapes are letterboxed\n"
+    "  --loop                 start again at the end of the music\n"
+    "  --fsaa, --no-fsaa      multisampled anti-aliasing on or off\n"
+    "  --compo                the compo variant\n"
+    "  --no-dialog            skip the setup dialog\n"
+    "  --no-message-boxes     report errors on stderr only\n"
+    "  --frames N             quit after N presented frames\n"
+    "  --no-sound             play silently (no audio device needed)\n"
+    "  --fixed-fps R          clock advances 1/R s per frame (R may be A/B)\n";
+
+static int badOption(const char *fmt, const char *what) {
+    fprintf(stderr, "vessels: ");
+    fprintf(stderr, fmt, what);
+    fprintf(stderr, "\n%s", usageText);
+    return 2;
+}
+
+static bool parseLong(const char *s, long *out) {
+    char *end;
+    long v = strtol(s, &end, 10);
+    if (end == s || *end || v < 0) return false;
+    *out = v;
+    return true;
+}
+
+static bool parseFps(const char *s, double *out) {
+    char *end;
+    double num = strtod(s, &end), den = 1;
+    if (end == s) return false;
+    if (*end == '/') {
+        const char *d = end + 1;
+        den = strtod(d, &end);
+        if (end == d) return false;
+    }
+    if (*end || !(num > 0) || !(den > 0) || num / den > 10000) return false;
+    *out = num / den;
+    return true;
+}
+
+static bool parseAspect(const char *s, float *out) {
+    if (!strcmp(s, "4:3")) *out = 4.0f / 3.0f;
+    else if (!strcmp(s, "16:10")) *out = 1.6f;
+    else if (!strcmp(s, "16:9")) *out = 16.0f / 9.0f;
+    else return false;
+    return true;
+}
+
+static bool parseMode(const char *s, int *w, int *h) {
+    return sscanf(s, "%dx%d", w, h) == 2 && *w > 0 && *h > 0 && *w <= 16384 && *h <= 16384 &&
+           std::string(s) == std::to_string(*w) + "x" + std::to_string(*h);
+}
+
+int moskParseOptions(int argc, char **argv) {
+    RunOptions o;
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool takesValue = !strcmp(a, "--mode") || !strcmp(a, "--aspect") ||
+                          !strcmp(a, "--frames") || !strcmp(a, "--fixed-fps");
+        if (takesValue && !value) return badOption("option %s needs a value", a);
+
+        if (!strcmp(a, "--help")) {
+            printf("%s", usageText);
+            return 0;
+        } else if (!strcmp(a, "--version")) {
+            printf("vessels 1.0\n");
+            return 0;
+        } else if (!strcmp(a, "--windowed")) {
+            o.windowed = true;
+            o.fullscreen = false;
+        } else if (!strcmp(a, "--fullscreen")) {
+            o.fullscreen = true;
+            o.windowed = false;
+        } else if (!strcmp(a, "--mode")) {
+            if (!parseMode(value, &o.modeWidth, &o.modeHeight))
+                return badOption("bad mode '%s' (expected WxH, e.g. 1280x720)", value);
+            i++;
+        } else if (!strcmp(a, "--aspect")) {
+            if (!parseAspect(value, &o.aspect))
+                return badOption("bad aspect '%s' (4:3, 16:10 or 16:9)", value);
+            i++;
+        } else if (!strcmp(a, "--frames")) {
+            if (!parseLong(value, &o.frames) || o.frames == 0)
+                return badOption("bad frame count '%s'", value);
+            i++;
+        } else if (!strcmp(a, "--fixed-fps")) {
+            if (!parseFps(value, &o.fixedFps))
+                return badOption("bad frame rate '%s' (e.g. 60 or 30000/1001)", value);
+            i++;
+        } else if (!strcmp(a, "--loop")) {
+            o.loop = true;
+        } else if (!strcmp(a, "--fsaa")) {
+            o.fsaa = 1;
+        } else if (!strcmp(a, "--no-fsaa")) {
+            o.fsaa = 0;
+        } else if (!strcmp(a, "--compo")) {
+            o.compo = true;
+        } else if (!strcmp(a, "--no-dialog")) {
+            o.showDialog = false;
+        } else if (!strcmp(a, "--no-message-boxes")) {
+            messageBoxesEnabled = 0;
+        } else if (!strcmp(a, "--no-sound")) {
+            o.noSound = true;
+        } else {
+            return badOption("unknown option '%s'", a);
+        }
+    }
+    runOptions = o;
+    return -1;
+}
+
+// Index of the display mode of the given size, the highest refresh first
+// (SDL lists modes from largest to smallest); -1 when there is none.
+static int findMode(int width, int height) {
+    int n = platModeCount();
+    for (int i = 0; i < n; i++) {
+        PlatMode m;
+        if (platGetMode(i, &m) && m.width == width && m.height == height) return i;
+    }
+    return -1;
+}
+
+void moskApplyOptions() {
+    const RunOptions &o = runOptions;
+    ScreenInfo &s = screenInfo;
+    s.fullscreen = o.fullscreen ? 1 : 0;
+    s.loop = o.loop ? 1 : 0;
+    s.fsaa = o.fsaa == 1 ? 1 : 0;
+    s.finalVersion = o.compo ? 0 : 1;
+    moskSetAspect(o.aspect > 0 ? o.aspect : 16.0f / 9.0f);
+    if (o.modeWidth > 0) {
+        s.modeIndex = findMode(o.modeWidth, o.modeHeight);
+        s.width = o.modeWidth;
+        s.height = o.modeHeight;
+    } else if (s.fullscreen) {
+        s.modeIndex = 0;   // the display's first (largest) mode
+    } else {
+        s.modeIndex = -1;  // a window of the default size
+        s.width = 640;
+        s.height = 480;
+    }
+}

@@ -1,0 +1,140 @@
+#include "shell/shell.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/frame.h"
+#include "engine/mosk.h"
+#include "music/music.h"
+#include "platform/platform.h"
+#include "shell/devaids.h"
+
+std::atomic<int> quitRequested;
+int showInfo;
+unsigned char muted;
+int suppressQuit;
+int loadingDone;
+int loadSteps;
+long framesPresented;
+
+static const char *musicPath = "data/veruvad.mp3";
+static const float musicTempo = 146.0f;
+
+void moskInit() {
+    moskApplyOptions();
+    if (!moskOpenWindow(screenInfo.fullscreen, 16, "MOSK", 0, 0, moskWindowProc))
+        moskFatal("Error occured while creating a window!");
+    screenInfo.pow2Width = moskPow2(screenInfo.width);
+    screenInfo.pow2Height = moskPow2((int)(screenInfo.height * screenInfo.letterbox));
+    moskCheckExtensions();
+    moskCheckFramebuffer();
+}
+
+static void pressEscape() {
+    if (tickCount > 0) moskWriteTicks();
+    quitRequested++;
+}
+
+static void onKey(PlatKey key) {
+    switch (key) {
+    case PlatKeyPause:
+        pauseTime = pauseTime == 0.0f ? moskMusicTime() : 0.0f;
+        break;
+    case PlatKeyEscape:
+        pressEscape();
+        break;
+    case PlatKeySpace:
+        moskRecordTick(moskMusicTime());
+        break;
+    case PlatKeyPageUp:
+        moskMusicSeek(std::floor(moskMusicTime()) - 1);
+        break;
+    case PlatKeyPageDown:
+        moskMusicSeek(std::floor(moskMusicTime()) + 1);
+        break;
+    case PlatKeyHome:
+        moskMusicSeek(0);
+        break;
+    default:
+        break;
+    }
+}
+
+// Only the lower-case letters act; with Caps Lock nothing happens.
+static void onChar(char c) {
+    switch (c) {
+    case 'i':
+        showInfo = (showInfo + 1) % 2;
+        break;
+    case 'm':
+        muted = (muted + 1) & 1;
+        moskMusicMute(muted);
+        break;
+    case 's':
+        moskScreenshot();
+        break;
+    default:
+        break;
+    }
+}
+
+void moskWindowProc(const PlatEvent &ev) {
+    switch (ev.type) {
+    case PlatEventKeyDown:
+        onKey(ev.key);
+        break;
+    case PlatEventText:
+        for (const char *c = ev.text; *c; c++) onChar(*c);
+        break;
+    case PlatEventWindowGone:
+        if (!suppressQuit) quitRequested++;
+        break;
+    default:
+        break;
+    }
+}
+
+void moskRenderFrame() {
+    moskResetState(opaqueBlack);
+    moskEndFrame();
+    moskCheckGlError();
+    framesPresented++;
+    if (runOptions.frames > 0 && framesPresented == runOptions.frames) pressEscape();
+}
+
+void moskLoopTurn() {
+    PlatEvent ev;
+    if (platPollEvent(&ev)) {
+        if (ev.type == PlatEventQuit) quitRequested++;
+        moskWindowProc(ev);
+        return;
+    }
+    moskRenderFrame();
+}
+
+int moskMainLoop() {
+    while (quitRequested == 0) moskLoopTurn();
+    moskMusicClose();
+    moskCloseWindow();
+    platShutdown();
+    return 0;
+}
+
+static void writeLoadSteps() {
+    FILE *f = fopen("moskload.inc", "w");
+    if (!f) return;
+    fprintf(f, "#define MOSKLOADSTEPS %i\n", loadSteps);
+    fclose(f);
+}
+
+int moskRun(int argc, char **argv) {
+    platInitProcess();
+    int code = moskParseOptions(argc, argv);
+    if (code >= 0) return code;
+    moskInit();
+    loadingDone += 1;
+    writeLoadSteps();
+    moskMusicPlay(musicPath, musicTempo, screenInfo.loop);
+    return moskMainLoop();
+}

@@ -1,0 +1,120 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/mosk.h"
+#include "platform/platform.h"
+#include "shell/report.h"
+#include "shell/shell.h"
+
+void harnessOpenWindow(const std::vector<std::string> &extraArgs) {
+    static bool open;
+    if (open) return;
+    open = true;
+    std::vector<std::string> args = {"vessels", "--windowed", "--no-dialog",
+                                     "--no-message-boxes", "--mode", "640x480"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    platInitProcess();
+    ASSERT_EQ(moskParseOptions((int)argv.size(), argv.data()), -1);
+    moskInit();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+std::vector<Rgba> readPixels(int x, int y, int w, int h) {
+    std::vector<Rgba> px((size_t)w * h);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+void meanColour(int x, int y, int w, int h, double out[4]) {
+    std::vector<Rgba> px = readPixels(x, y, w, h);
+    double s[4] = {0, 0, 0, 0};
+    for (const Rgba &p : px) {
+        s[0] += p.r;
+        s[1] += p.g;
+        s[2] += p.b;
+        s[3] += p.a;
+    }
+    for (int i = 0; i < 4; i++) out[i] = px.empty() ? 0 : s[i] / px.size();
+}
+
+static void drain(int fd, std::string &into) {
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) into.append(buf, (size_t)n);
+}
+
+ChildResult runProgram(const std::string &path, const std::vector<std::string> &args,
+                       double timeoutSeconds, const std::string &workDir) {
+    ChildResult r{-1, false, "", ""};
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        if (chdir(workDir.c_str()) != 0) _exit(127);
+        std::vector<char *> argv;
+        std::vector<std::string> all = {path};
+        all.insert(all.end(), args.begin(), args.end());
+        for (std::string &a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    auto start = std::chrono::steady_clock::now();
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed > timeoutSeconds) {
+            kill(pid, SIGKILL);
+            r.timedOut = true;
+            break;
+        }
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        if (poll(fds, 2, 100) <= 0) continue;
+        for (int i = 0; i < 2; i++) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            std::string &into = i == 0 ? r.out : r.err;
+            size_t before = into.size();
+            drain(fds[i].fd, into);
+            if (into.size() == before) (i == 0 ? outOpen : errOpen) = false;
+        }
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = (!r.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+ChildResult runVessels(const std::vector<std::string> &args, double timeoutSeconds,
+                       const std::string &workDir) {
+    return runProgram(VESSELS_EXE, args, timeoutSeconds, workDir);
+}
+
+std::string makeTempDir() {
+    char tmpl[] = "/tmp/vessels-test-XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    return d ? d : "";
+}

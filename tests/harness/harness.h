@@ -1,0 +1,44 @@
+// Test harness: a real window and GL context opened once per test binary
+// through the shell's own start-up path, pixel read-back, and running the
+// demo executable in a child process.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Opens the window (640 x 480, windowed, 16:9 unless args say otherwise)
+// the first time it is called; later calls do nothing. Extra arguments are
+// demo options, e.g. {"--aspect", "4:3"}.
+void harnessOpenWindow(const std::vector<std::string> &extraArgs = {});
+
+// Fixture for tests that need a current GL context.
+class GlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { harnessOpenWindow(); }
+};
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+// Reads back a rectangle of the back buffer (rows bottom-up, as GL gives them).
+std::vector<Rgba> readPixels(int x, int y, int w, int h);
+// Mean colour of a rectangle of the back buffer, channels 0..255.
+void meanColour(int x, int y, int w, int h, double out[4]);
+
+struct ChildResult {
+    int exitCode;      // -1 when killed by a signal or timed out
+    bool timedOut;
+    std::string out, err;
+};
+// Runs build/vessels with args (from the repository root), stdin closed,
+// killed after timeoutSeconds.
+ChildResult runVessels(const std::vector<std::string> &args, double timeoutSeconds = 60,
+                       const std::string &workDir = VESSELS_SOURCE_DIR);
+// Runs any program the same way.
+ChildResult runProgram(const std::string &path, const std::vector<std::string> &args,
+                       double timeoutSeconds = 60, const std::string &workDir = VESSELS_SOURCE_DIR);
+
+// A fresh empty directory under the system temp directory.
+std::string makeTempDir();
