@@ -1,0 +1,219 @@
+// Shell: option handling, fatal reports, the key table, window close,
+// extension matching, GL error names and screenshots, on the real window.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/mosk.h"
+#include "harness.h"
+#include "music/music.h"
+#include "platform/platform.h"
+#include "shell/devaids.h"
+#include "shell/shell.h"
+
+namespace {
+
+const std::vector<std::string> headless = {"--windowed", "--no-dialog", "--no-message-boxes"};
+
+std::vector<std::string> withHeadless(std::vector<std::string> args) {
+    args.insert(args.begin(), headless.begin(), headless.end());
+    return args;
+}
+
+std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(Pow2, Table) {
+    const int cases[][2] = {{-5, 0}, {0, 0},     {1, 0},         {2, 2},        {3, 4},
+                            {512, 512}, {513, 1024}, {65536, 65536}, {65537, 0}};
+    for (const auto &c : cases) EXPECT_EQ(moskPow2(c[0]), c[1]) << c[0];
+}
+
+TEST(Extensions, WholeTokensOnly) {
+    const char *list = "GL_ARB_multitexture GL_ARB_texture_env_combine_extra GL_EXT_last";
+    EXPECT_EQ(moskHasExtensionIn(list, "GL_ARB_multitexture"), 1);
+    EXPECT_EQ(moskHasExtensionIn(list, "GL_ARB_texture_env_combine"), 0);   // prefix of a token
+    EXPECT_EQ(moskHasExtensionIn(list, "GL_EXT_last"), 1);                  // last, no blank after
+    EXPECT_EQ(moskHasExtensionIn(list, "GL_EXT_las"), 0);
+    EXPECT_EQ(moskHasExtensionIn(list, "multitexture"), 0);                 // suffix of a token
+    EXPECT_EQ(moskHasExtensionIn(list, nullptr), 0);
+    EXPECT_EQ(moskHasExtensionIn(nullptr, "GL_EXT_last"), 0);
+    EXPECT_EQ(moskHasExtensionIn(list, ""), 0);
+}
+
+TEST(GlErrors, Names) {
+    const std::pair<GLenum, const char *> cases[] = {
+        {0x500, "GL_INVALID_ENUM"},   {0x501, "GL_INVALID_VALUE"},   {0x502, "GL_INVALID_OPERATION"},
+        {0x503, "GL_STACK_OVERFLOW"}, {0x504, "GL_STACK_UNDERFLOW"}, {0x505, "GL_OUT_OF_MEMORY"},
+        {0x506, "UNKNOWN GL_ERROR"},
+    };
+    for (const auto &c : cases) EXPECT_STREQ(moskGlErrorName(c.first), c.second);
+}
+
+TEST(Options, HelpVersionAndBadValues) {
+    ChildResult help = runVessels({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--fixed-fps"), std::string::npos);
+    EXPECT_EQ(runVessels({"--version"}).exitCode, 0);
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},           {"--mode", "640"},   {"--mode", "640x480x2"}, {"--aspect", "5:4"},
+        {"--frames", "0"},     {"--frames", "-3"},  {"--fixed-fps", "0"},    {"--fixed-fps", "30/"},
+        {"--mode"},
+    };
+    for (const auto &args : bad) {
+        ChildResult r = runVessels(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args[0];
+    }
+}
+
+TEST(Run, FramesThenExitZeroPlainAndMultisampled) {
+    for (const char *fsaa : {"--no-fsaa", "--fsaa"}) {
+        ChildResult r = runVessels(withHeadless({"--frames", "60", fsaa}), 120);
+        EXPECT_EQ(r.exitCode, 0) << fsaa << "\n" << r.err;
+        EXPECT_EQ(r.err.find("MOSK:"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Run, NoDisplayIsAFatalReportWithExitCodeOne) {
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    setenv("WAYLAND_DISPLAY", "none-such", 1);
+    ChildResult r = runVessels(withHeadless({"--frames", "5"}), 60);
+    unsetenv("WAYLAND_DISPLAY");
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("MOSK: Error occured while creating a window!\n"), std::string::npos)
+        << r.err;
+}
+
+class Keys : public GlTest {
+protected:
+    void SetUp() override {
+        quitRequested = 0;
+        tickCount = 0;
+    }
+    void TearDown() override { quitRequested = 0; }
+
+    static void text(const char *t) {
+        PlatEvent ev = {};
+        ev.type = PlatEventText;
+        snprintf(ev.text, sizeof ev.text, "%s", t);
+        platPushEvent(ev);
+    }
+    static void key(PlatKey k) {
+        PlatEvent ev = {};
+        ev.type = PlatEventKeyDown;
+        ev.key = k;
+        platPushEvent(ev);
+    }
+    // Runs loop turns until the queue is drained and one frame is rendered.
+    static void pump() {
+        long before = framesPresented;
+        for (int i = 0; i < 50 && framesPresented == before; i++) moskLoopTurn();
+    }
+};
+
+TEST_F(Keys, LowerCaseLettersActUpperCaseDoNot) {
+    int info = showInfo;
+    unsigned char mute = muted;
+    text("I");
+    text("M");
+    pump();
+    EXPECT_EQ(showInfo, info);
+    EXPECT_EQ(muted, mute);
+    text("i");
+    text("m");
+    pump();
+    EXPECT_EQ(showInfo, 1 - info);
+    EXPECT_EQ(muted, 1 - mute);
+    text("i");
+    text("m");
+    pump();
+    EXPECT_EQ(showInfo, info);
+    EXPECT_EQ(muted, mute);
+    EXPECT_EQ(quitRequested, 0);
+}
+
+TEST_F(Keys, ScreenshotKeyWritesNumberedBmpOnlyInLowerCase) {
+    std::string dir = makeTempDir();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    text("S");
+    pump();
+    EXPECT_NE(access("qbx00000.bmp", F_OK), 0);
+    text("s");
+    text("s");
+    pump();
+    std::string bmp = slurp("qbx00000.bmp");
+    bool second = access("qbx00001.bmp", F_OK) == 0;
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(second);
+    ASSERT_EQ(bmp.size(), 54u + 1920u * 480u);   // 640 * 3 bytes a row, no fill
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ((unsigned char)bmp[28], 24);   // bits per pixel
+}
+
+TEST_F(Keys, EscapeWritesRecordedTicksAndQuits) {
+    std::string dir = makeTempDir();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    key(PlatKeyEscape);
+    pump();
+    EXPECT_NE(quitRequested, 0);
+    EXPECT_NE(access("ticks.inc", F_OK), 0) << "no ticks recorded, no file";
+    quitRequested = 0;
+    for (float t : {3.0f, 3.25f, 3.5f}) moskRecordTick(t);
+    key(PlatKeyEscape);
+    pump();
+    std::string ticks = slurp("ticks.inc");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_NE(quitRequested, 0);
+    EXPECT_EQ(ticks, "static int ticktable[]={\n 64*3 + 0,\n 64*3 + 16,\n 64*3 + 32,\n};\n");
+}
+
+TEST_F(Keys, SpaceRecordsTheClockInRows) {
+    key(PlatKeySpace);
+    pump();
+    ASSERT_EQ(tickCount, 1);
+    EXPECT_GE(ticktable[0], 0);
+}
+
+TEST_F(Keys, WindowCloseAndQuitEventEndTheLoop) {
+    PlatEvent ev = {};
+    ev.type = PlatEventWindowGone;
+    platPushEvent(ev);
+    pump();
+    EXPECT_NE(quitRequested, 0);
+    quitRequested = 0;
+    suppressQuit = 1;   // the window being replaced does not end the run
+    platPushEvent(ev);
+    pump();
+    suppressQuit = 0;
+    EXPECT_EQ(quitRequested, 0);
+    ev.type = PlatEventQuit;
+    platPushEvent(ev);
+    pump();
+    EXPECT_NE(quitRequested, 0);
+}
+
+TEST_F(Keys, FrameCountOptionActsLikeEscape) {
+    long saved = runOptions.frames;
+    runOptions.frames = framesPresented + 2;
+    moskRenderFrame();
+    EXPECT_EQ(quitRequested, 0);
+    moskRenderFrame();
+    EXPECT_NE(quitRequested, 0);
+    runOptions.frames = saved;
+}
+
+}  // namespace
