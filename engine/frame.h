@@ -1,4 +1,3 @@
-// End of frame: final composite and buffer swap.
+// End of frame: final composite and buffer swap (moskEndFrame).
 #pragma once
-
-void moskEndFrame();
+#include "engine/compositing.h"

@@ -6,6 +6,12 @@
 
 #include "engine/renderstate.h"
 #include "engine/texture.h"
+#include "engine/jpeg.h"
+#include "engine/texunits.h"
+#include "engine/compositing.h"
+#include "engine/loading.h"
+#include "engine/texfilters.h"
+#include "particles/scratch.h"
 #include "shell/extensions.h"
 #include "shell/report.h"
 #include "shell/screen.h"

@@ -29,6 +29,8 @@ void moskInit() {
     screenInfo.pow2Height = moskPow2((int)(screenInfo.height * screenInfo.letterbox));
     moskCheckExtensions();
     moskCheckFramebuffer();
+    whiteTexture = moskSolidTexture(1, 1, 255, 255, 255, 255, 1.0f, 1.0f, 1.0f, TexNoMipmap);
+    screenTexture = moskCreateScreenTexture();
 }
 
 static void pressEscape() {

@@ -1,5 +1,0 @@
-#include "engine/frame.h"
-
-#include "platform/platform.h"
-
-void moskEndFrame() { platSwapBuffers(); }

@@ -1,0 +1,155 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/mosk.h"
+
+const uint32_t textureOptionMask = 0x08000020;
+
+Texture *whiteTexture;
+Texture *screenTexture;
+
+static Texture *newTexture(float scaleS, float scaleT, float scaleR, int width, int height,
+                           uint32_t flags) {
+    Texture *t = (Texture *)calloc(1, sizeof(Texture));
+    glGenTextures(1, &t->glName);
+    t->scaleS = scaleS;
+    t->scaleT = scaleT;
+    t->scaleR = scaleR;
+    t->width = width;
+    t->height = height;
+    t->flags = flags;
+    return t;
+}
+
+Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, RecolourFn recolour,
+                         float scaleS, float scaleT, float scaleR, RenderFlags options) {
+    uint32_t flags = options & textureOptionMask;
+    ImagePair pair = moskLoadImagePair(colourPath, alphaPath);
+    int w = pair.width, h = pair.height;
+    int W = moskPow2(w), H = moskPow2(h);
+    if (W == 0 || H == 0)
+        moskFatalf("%s: image of %dx%d is too large for a texture",
+                   colourPath ? colourPath : alphaPath, w, h);
+
+    // Padding outside the image is opaque white.
+    unsigned char *texels = (unsigned char *)malloc((size_t)W * H * 4);
+    memset(texels, 255, (size_t)W * H * 4);
+    moskComposeRgba(pair, recolour, texels, W);
+    moskFreeImagePair(&pair);
+
+    Texture *t = newTexture((float)w / W * scaleS, (float)h / H * scaleT, scaleR, W, H, flags);
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (flags & TexNoMipmap)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    else
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, W, H, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    free(texels);
+    moskLoadingStep();
+    return t;
+}
+
+// Uploads a generated image: one level with TexNoMipmap, else the filtered
+// mip chain (which overwrites the buffer).
+static void uploadGenerated(Texture *t, unsigned char *texels) {
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (t->flags & TexNoMipmap)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels);
+    else
+        moskBuildMipmaps(t->width, t->height, texels);
+}
+
+Texture *moskSolidTexture(int width, int height, int r, int g, int b, int a, float scaleS,
+                          float scaleT, float scaleR, RenderFlags options) {
+    Texture *t = newTexture(scaleS, scaleT, scaleR, width, height, options & textureOptionMask);
+    size_t n = (size_t)width * height;
+    unsigned char *texels = (unsigned char *)malloc(n * 4);
+    for (size_t i = 0; i < n; i++) {
+        texels[i * 4] = (unsigned char)r;
+        texels[i * 4 + 1] = (unsigned char)g;
+        texels[i * 4 + 2] = (unsigned char)b;
+        texels[i * 4 + 3] = (unsigned char)a;
+    }
+    uploadGenerated(t, texels);
+    free(texels);
+    moskLoadingStep();
+    return t;
+}
+
+Texture *moskNoiseTexture(int width, int height, RenderFlags options) {
+    Texture *t = newTexture(1.0f, 1.0f, 1.0f, width, height, options & textureOptionMask);
+    size_t n = (size_t)width * height;
+    unsigned char *texels = (unsigned char *)malloc(n * 4);
+    for (size_t i = 0; i < n; i++) {
+        unsigned char v = (unsigned char)(moskRand() & 255);
+        texels[i * 4] = texels[i * 4 + 1] = texels[i * 4 + 2] = v;
+        texels[i * 4 + 3] = (unsigned char)(int)(moskRandFloat() * 255);
+    }
+    uploadGenerated(t, texels);
+    free(texels);
+    moskLoadingStep();
+    return t;
+}
+
+unsigned int moskScreenFormat() {
+    GLint r = 0, g = 0, b = 0, a = 0;
+    glGetIntegerv(GL_RED_BITS, &r);
+    glGetIntegerv(GL_GREEN_BITS, &g);
+    glGetIntegerv(GL_BLUE_BITS, &b);
+    glGetIntegerv(GL_ALPHA_BITS, &a);
+    return r + g + b + a < 32 ? GL_RGB8 : GL_RGBA8;
+}
+
+Texture *moskCreateScreenTexture() {
+    int W = screenInfo.pow2Width, H = screenInfo.pow2Height;
+    Texture *t = newTexture((float)screenInfo.width / W,
+                            (float)screenInfo.height * screenInfo.letterbox / H, 1.0f, W, H,
+                            TexClamp | TexNoMipmap);
+    unsigned char *zero = (unsigned char *)calloc((size_t)W * H, 4);
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, moskScreenFormat(), W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
+    free(zero);
+    moskLoadingStep();
+    return t;
+}
+
+int moskCopyScreenToTexture(Texture *texture) {
+    moskBindTexture(texture, 0);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, (int)(texture->width * texture->scaleS),
+                        (int)(texture->height * texture->scaleT));
+    return 0;
+}
+
+void moskUpdateTexture(Texture *texture, unsigned char *pixels) {
+    moskBindTexture(texture, 0);
+    int w = texture->width, h = texture->height;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (texture->flags & TexNoMipmap) return;
+    int level = 1;
+    while (w > 1 || h > 1) {
+        if (w > 1 && h > 1) {
+            // 2x2 box, in place: each new texel only reads texels at or
+            // after its own index.
+            int nw = w / 2, nh = h / 2;
+            for (int y = 0; y < nh; y++)
+                for (int x = 0; x < nw; x++)
+                    for (int c = 0; c < 4; c++) {
+                        const unsigned char *p = pixels + ((size_t)(2 * y) * w + 2 * x) * 4 + c;
+                        int sum = p[0] + p[4] + p[(size_t)w * 4] + p[(size_t)w * 4 + 4];
+                        pixels[((size_t)y * nw + x) * 4 + c] = (unsigned char)((sum + 2) >> 2);
+                    }
+            w = nw;
+            h = nh;
+        } else {
+            // One side is 1 already: the level shows the first texels unfiltered.
+            w = (w + 1) >> 1;
+            h = (h + 1) >> 1;
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        level++;
+    }
+}
