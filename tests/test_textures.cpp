@@ -1,0 +1,254 @@
+// Texture constructors and the JPEG decoder, with fixtures written through
+// libjpeg; the loader's bad-input reports in a child process.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/mosk.h"
+#include "harness.h"
+#include "jpegfixture.h"
+#include "shell/shell.h"
+
+namespace {
+
+std::string fixtureDir() {
+    static std::string dir = makeTempDir();
+    return dir;
+}
+std::string fixture(const char *name) { return fixtureDir() + "/" + name; }
+
+struct TexImage {
+    int w, h;
+    std::vector<unsigned char> px;
+    const unsigned char *at(int x, int y) const { return &px[((size_t)y * w + x) * 4]; }
+};
+
+TexImage readLevel(const Texture *t, int level) {
+    TexImage img{0, 0, {}};
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &img.w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &img.h);
+    img.px.resize((size_t)img.w * img.h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (img.w > 0) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, img.px.data());
+    return img;
+}
+
+void expectTexel(const unsigned char *p, int r, int g, int b, int a, int tol, const char *where) {
+    EXPECT_NEAR(p[0], r, tol) << where;
+    EXPECT_NEAR(p[1], g, tol) << where;
+    EXPECT_NEAR(p[2], b, tol) << where;
+    EXPECT_EQ(p[3], a) << where;
+}
+
+class Textures : public GlTest {
+protected:
+    void TearDown() override { EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR); }
+};
+
+TEST_F(Textures, PadsToPowersOfTwoWithOpaqueWhiteAndScalesToTheUsedArea) {
+    // Top half red, bottom half blue: the first file row is texture row 0.
+    std::string path = fixture("wide.jpg");
+    ASSERT_TRUE(writeJpeg(path, 640, 360, 3, [](int, int y, unsigned char *o) {
+        o[0] = y < 180 ? 220 : 10;
+        o[1] = 30;
+        o[2] = y < 180 ? 10 : 200;
+    }));
+    int stepsBefore = loadSteps;
+    Texture *t = moskLoadTexture(path.c_str(), nullptr, nullptr, 2.0f, 1.0f, 0.5f,
+                                 TexNoMipmap | TexClamp | BlendAdd);
+    EXPECT_EQ(loadSteps, stepsBefore + 1);
+    EXPECT_EQ(t->width, 1024);
+    EXPECT_EQ(t->height, 512);
+    EXPECT_FLOAT_EQ(t->scaleS, 0.625f * 2);
+    EXPECT_FLOAT_EQ(t->scaleT, 0.703125f);
+    EXPECT_FLOAT_EQ(t->scaleR, 0.5f);
+    EXPECT_EQ(t->flags, (uint32_t)TexNoMipmap);   // other option bits are not stored
+
+    TexImage img = readLevel(t, 0);
+    ASSERT_EQ(img.w, 1024);
+    ASSERT_EQ(img.h, 512);
+    expectTexel(img.at(20, 20), 220, 30, 10, 255, 4, "top of image");
+    expectTexel(img.at(620, 340), 10, 30, 200, 255, 4, "bottom of image");
+    expectTexel(img.at(639, 359), 10, 30, 200, 255, 4, "last image texel");
+    expectTexel(img.at(640, 0), 255, 255, 255, 255, 0, "right padding");
+    expectTexel(img.at(0, 360), 255, 255, 255, 255, 0, "bottom padding");
+    expectTexel(img.at(1023, 511), 255, 255, 255, 255, 0, "far corner");
+    EXPECT_EQ(readLevel(t, 1).w, 0) << "TexNoMipmap uploads level 0 only";
+
+    // Without TexNoMipmap the whole chain is there.
+    Texture *m = moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, 0);
+    EXPECT_EQ(m->flags, 0u);
+    EXPECT_EQ(readLevel(m, 10).w, 1);
+}
+
+TEST_F(Textures, AlphaComesFromTheAlphaImagesRedChannel) {
+    std::string path = fixture("ramp.jpg");
+    ASSERT_TRUE(writeJpeg(path, 64, 64, 3, [](int x, int y, unsigned char *o) {
+        o[0] = (unsigned char)(x * 4);
+        o[1] = (unsigned char)(y * 4);
+        o[2] = 255 - (unsigned char)(x * 2);
+    }));
+    Texture *t = moskLoadTexture(path.c_str(), path.c_str(), nullptr, 1, 1, 1, TexNoMipmap);
+    TexImage img = readLevel(t, 0);
+    int checked = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++, checked++) ASSERT_EQ(img.at(x, y)[3], img.at(x, y)[0]);
+    EXPECT_EQ(checked, 64 * 64);
+
+    // Alpha only: the colour is white, the alpha the image's red.
+    Texture *a = moskLoadTexture(nullptr, path.c_str(), nullptr, 1, 1, 1, TexNoMipmap);
+    TexImage aimg = readLevel(a, 0);
+    expectTexel(aimg.at(10, 5), 255, 255, 255, img.at(10, 5)[0], 0, "alpha-only texture");
+}
+
+uint32_t identity(uint32_t v) { return v; }
+// Swaps red and blue and sets alpha 7: shows the packing order.
+uint32_t swapRedBlue(uint32_t v) {
+    return ((v >> 16) & 255) | (v & 0xFF00) | ((v & 255) << 16) | 7u << 24;
+}
+
+TEST_F(Textures, RecolourCallbackSeesAndReturnsPackedPixels) {
+    std::string path = fixture("colour.jpg");
+    ASSERT_TRUE(writeJpeg(path, 32, 16, 3, [](int x, int y, unsigned char *o) {
+        o[0] = (unsigned char)(x * 8);
+        o[1] = (unsigned char)(y * 16);
+        o[2] = 100;
+    }));
+    TexImage plain = readLevel(moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, TexNoMipmap), 0);
+    TexImage same = readLevel(moskLoadTexture(path.c_str(), nullptr, identity, 1, 1, 1, TexNoMipmap), 0);
+    EXPECT_EQ(plain.px, same.px);
+    TexImage swapped = readLevel(moskLoadTexture(path.c_str(), nullptr, swapRedBlue, 1, 1, 1, TexNoMipmap), 0);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 32; x++) {
+            const unsigned char *p = plain.at(x, y), *s = swapped.at(x, y);
+            ASSERT_EQ(s[0], p[2]);
+            ASSERT_EQ(s[1], p[1]);
+            ASSERT_EQ(s[2], p[0]);
+            ASSERT_EQ(s[3], 7);
+        }
+}
+
+TEST_F(Textures, GreyscaleJpegIsExpandedToRgb) {
+    std::string path = fixture("grey.jpg");
+    ASSERT_TRUE(writeJpeg(path, 16, 8, 1, [](int x, int, unsigned char *o) { o[0] = x < 8 ? 40 : 200; }));
+    int w = 0, h = 0;
+    unsigned char *rgb = moskLoadJpeg(path.c_str(), &w, &h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 8);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++) {
+            const unsigned char *p = rgb + (y * 16 + x) * 3;
+            EXPECT_NEAR(p[0], x < 8 ? 40 : 200, 3);
+            EXPECT_EQ(p[0], p[1]);
+            EXPECT_EQ(p[0], p[2]);
+        }
+    free(rgb);
+}
+
+TEST_F(Textures, NoiseAndSolidTextures) {
+    // Two generator steps per texel: grey from moskRand, alpha from moskRandFloat.
+    randState = 0;
+    TexImage one = readLevel(moskNoiseTexture(1, 1, TexNoMipmap), 0);
+    expectTexel(one.at(0, 0), 0, 0, 0, 0, 0, "states 1 and 69070");
+    randState = 0;
+    Texture *n = moskNoiseTexture(2, 1, TexNoMipmap | TexClamp);
+    EXPECT_EQ(n->flags, (uint32_t)TexNoMipmap);
+    EXPECT_FLOAT_EQ(n->scaleS, 1.0f);
+    // States 475628535 (3628 & 255 = 44) and 3277404108 (0.763 x 255 = 194).
+    expectTexel(readLevel(n, 0).at(1, 0), 44, 44, 44, 194, 0, "second texel");
+    EXPECT_EQ(randState, 3277404108u);
+
+    Texture *s = moskSolidTexture(4, 2, 10, 20, 300, -1, 0.5f, 2, 3, TexCubeMap | TexNoMipmap | BlendAlpha);
+    EXPECT_EQ(s->flags, (uint32_t)(TexCubeMap | TexNoMipmap));
+    EXPECT_EQ(s->width, 4);
+    EXPECT_FLOAT_EQ(s->scaleT, 2.0f);
+    expectTexel(readLevel(s, 0).at(3, 1), 10, 20, 300 & 255, 255, 0, "low bytes used");
+
+    // The base texture made at start-up.
+    ASSERT_NE(whiteTexture, nullptr);
+    EXPECT_EQ(whiteTexture->flags, (uint32_t)TexNoMipmap);
+    expectTexel(readLevel(whiteTexture, 0).at(0, 0), 255, 255, 255, 255, 0, "whiteTexture");
+}
+
+TEST_F(Textures, ScreenTextureCoversThePicture) {
+    ASSERT_NE(screenTexture, nullptr);
+    EXPECT_EQ(screenTexture->width, screenInfo.pow2Width);
+    EXPECT_EQ(screenTexture->height, screenInfo.pow2Height);
+    EXPECT_EQ(screenTexture->flags, (uint32_t)(TexClamp | TexNoMipmap));
+    EXPECT_FLOAT_EQ(screenTexture->scaleS, (float)screenInfo.width / screenInfo.pow2Width);
+    EXPECT_EQ(moskScreenFormat(), (unsigned)GL_RGBA8);   // the window has alpha bits
+    TexImage img = readLevel(screenTexture, 0);
+    bool allZero = true;
+    for (unsigned char b : img.px) allZero = allZero && b == 0;
+    EXPECT_TRUE(allZero);
+}
+
+TEST_F(Textures, UpdateTextureBoxFiltersItsLevels) {
+    Texture *t = moskSolidTexture(2, 2, 0, 0, 0, 0, 1, 1, 1, 0);
+    unsigned char px[16] = {0, 10, 200, 255, 1, 20, 200, 255, 2, 30, 200, 0, 4, 41, 201, 0};
+    moskUpdateTexture(t, px);
+    expectTexel(readLevel(t, 0).at(1, 1), 4, 41, 201, 0, 0, "level 0");
+    // (sum + 2) >> 2 per channel.
+    expectTexel(readLevel(t, 1).at(0, 0), (7 + 2) >> 2, (101 + 2) >> 2, (801 + 2) >> 2,
+                (510 + 2) >> 2, 0, "level 1");
+}
+
+// Bad input: every case a fatal report naming the file, exit code 1.
+struct BadInput {
+    const char *name;
+    std::string colour, alpha;
+    std::vector<std::string> mustSay;
+};
+
+TEST(TextureLoaderBadInput, ReportsTheFileAndTheProblemAndExits) {
+    std::string dir = fixtureDir();
+    std::string good = dir + "/good.jpg", small = dir + "/small.jpg", cmyk = dir + "/cmyk.jpg",
+                truncated = dir + "/truncated.jpg", corrupt = dir + "/corrupt.jpg",
+                empty = dir + "/empty.jpg";
+    ASSERT_TRUE(writeJpeg(good, 64, 64, 3, flatRgb(90, 120, 150)));
+    ASSERT_TRUE(writeJpeg(small, 32, 64, 3, flatRgb(90, 120, 150)));
+    ASSERT_TRUE(writeJpeg(cmyk, 16, 16, 4, [](int, int, unsigned char *o) { o[0] = o[1] = o[2] = o[3] = 100; }));
+    // Truncated: the header survives, the scan data is cut in half.
+    FILE *in = fopen(good.c_str(), "rb");
+    std::vector<unsigned char> bytes(100000);
+    bytes.resize(fread(bytes.data(), 1, bytes.size(), in));
+    fclose(in);
+    FILE *out = fopen(truncated.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size() / 2, out);
+    fclose(out);
+    out = fopen(corrupt.c_str(), "wb");
+    fputs("this is not a JPEG file at all", out);
+    fclose(out);
+    out = fopen(empty.c_str(), "wb");
+    fclose(out);
+
+    const BadInput cases[] = {
+        {"missing", dir + "/nothing.jpg", "-", {dir + "/nothing.jpg not found"}},
+        {"missing alpha", good, dir + "/noalpha.jpg", {dir + "/noalpha.jpg not found"}},
+        {"truncated", truncated, "-", {truncated + ": ", "Premature end"}},
+        {"not a jpeg", corrupt, "-", {corrupt + ": ", "Not a JPEG file"}},
+        {"empty", empty, "-", {empty + ": ", "Empty input file"}},
+        {"cmyk", cmyk, "-", {cmyk + ": ", "colour layout"}},
+        {"alpha size differs", small, good, {good, small, "64x64", "32x64"}},
+        {"both null", "-", "-", {"MOSK: stoopid"}},
+    };
+    for (const BadInput &c : cases) {
+        ChildResult r = runProgram(JPEG_PROBE_EXE, {c.colour, c.alpha}, 60);
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.out.find("x"), std::string::npos) << c.name << ": loaded anyway";
+        EXPECT_EQ(r.err.rfind("MOSK: ", 0), 0u) << c.name << ": " << r.err;
+        for (const std::string &s : c.mustSay)
+            EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": expected \"" << s << "\" in\n" << r.err;
+    }
+    // The blur atlas reads files through the same checks.
+    ChildResult r = runProgram(JPEG_PROBE_EXE, {truncated, "-", "atlas"}, 60);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(truncated + ": "), std::string::npos) << r.err;
+    // And a good file loads.
+    r = runProgram(JPEG_PROBE_EXE, {good, good}, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "64x64\n");
+}
+
+}  // namespace
