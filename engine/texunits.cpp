@@ -19,8 +19,8 @@ void moskSetTextureFlags(RenderFlags flags) {
     if ((flags & TexCubeMap) && cubeMapSupported) {
         glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     } else {
         GLint minFilter, magFilter;
         if (flags & TexNearest) {
@@ -32,7 +32,10 @@ void moskSetTextureFlags(RenderFlags flags) {
                                                  : GL_LINEAR_MIPMAP_NEAREST;
             magFilter = GL_LINEAR;
         }
-        GLint wrap = (flags & TexClamp) ? GL_CLAMP : GL_REPEAT;
+        // Clamping must repeat the edge texels: GL_CLAMP would blend in the
+        // black border colour, darkening the rims of sprites, the loading
+        // backdrop and the small glow levels.
+        GLint wrap = (flags & TexClamp) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);

@@ -79,12 +79,12 @@ const FlagCase flagCases[] = {
     {"TexNearest", false, TexNearest, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST, GL_REPEAT, false, false, false, 0},
     {"TexNearest, own TexNoMipmap", true, TexNearest, GL_NEAREST, GL_NEAREST, GL_REPEAT, false, false, false, 0},
     {"TexNearest|TexNoMipmap by caller", false, TexNearest | TexNoMipmap, GL_NEAREST, GL_NEAREST, GL_REPEAT, false, false, false, 0},
-    {"TexClamp", false, TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP, false, false, false, 0},
+    {"TexClamp", false, TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE, false, false, false, 0},
     {"non-texture bits ignored", false, BlendAdd | NoCull | CombineDot3, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, false, false, false, 0},
     {"TexSphereMap", false, TexSphereMap, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_SPHERE_MAP},
     {"TexSphereMap|TexObjectLinear", false, TexSphereMap | TexObjectLinear, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_SPHERE_MAP},
     {"TexObjectLinear|TexEyeLinear", false, TexObjectLinear | TexEyeLinear, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_OBJECT_LINEAR},
-    {"TexEyeLinear", false, TexEyeLinear | TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP, true, true, false, GL_EYE_LINEAR},
+    {"TexEyeLinear", false, TexEyeLinear | TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE, true, true, false, GL_EYE_LINEAR},
 };
 
 TEST_F(TexUnits, FlagWordsSetFiltersWrapsAndCoordinateGeneration) {
@@ -184,7 +184,7 @@ TEST_F(TexUnits, TextureStageCombineModes) {
         SCOPED_TRACE(c.name);
         moskSetTextureStage(GL_TEXTURE1_ARB, other, TexClamp, c.rgbMode, c.alphaMode);
         EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE1_ARB) << "the stage's unit stays active";
-        EXPECT_EQ(texParam(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP);
+        EXPECT_EQ(texParam(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
         EXPECT_EQ(texParam(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
         UnitState s = unitState(1);
         EXPECT_TRUE(s.enabled);
@@ -265,7 +265,7 @@ TEST_F(TexUnits, TexturePairModes) {
         }
         EXPECT_FALSE(unitState(2).enabled);
         EXPECT_FALSE(unitState(3).enabled);
-        EXPECT_EQ(texParam(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP);
+        EXPECT_EQ(texParam(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
         selectUnit(1);
         EXPECT_EQ(genMode(GL_S), GL_SPHERE_MAP);
         selectUnit(0);
