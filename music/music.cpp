@@ -1,31 +1,157 @@
-// Provisional clock until the stream lands: DemoTime from the wall clock.
+// The music stream and the demo clock: the stream's heard position is the
+// master clock of the production. With --fixed-fps the clock is instead a
+// function of the number of presented frames, and nothing plays.
 #include "music/music.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "music/files.h"
+#include "music/sync.h"
 #include "platform/platform.h"
+#include "platform/sound.h"
+#include "shell/report.h"
+#include "shell/shell.h"
 
 float bpm;
 float pauseTime;
-static double startMs;
+PlatStream *musicStream;
+int musicChannel = -1;
 
-static double msToDemoTime(double ms) { return ms / 60000.0 * bpm * 0.0625; }
+static float spectrumBins[platSpectrumBins];
+const float *spectrum = spectrumBins;
 
-void moskMusicPlay(const char *, float tempo, int) {
+// The file stays in memory for the whole run; the PCM is decoded from it.
+static unsigned char *musicFile;
+static PlatPcm musicPcm;
+static bool musicLoop;
+
+// The frame-count clock of --fixed-fps: position = baseMs + frames since
+// baseFrame / rate.
+static bool fixedClock;
+static long fixedBaseFrame;
+static double fixedBaseMs;
+static bool fixedEnded;
+
+static double lengthMs() { return (double)musicPcm.frames * 1000.0 / platSoundRate; }
+
+static double fixedPositionMs() {
+    double ms = fixedBaseMs + (double)(framesPresented - fixedBaseFrame) * 1000.0 / runOptions.fixedFps;
+    const double length = lengthMs();
+    if (length <= 0) return 0;
+    if (musicLoop) return std::fmod(ms, length);
+    if (ms >= length) {
+        ms = length;
+        if (!fixedEnded) {
+            fixedEnded = true;
+            moskStreamEnd(nullptr, nullptr, 0, nullptr);
+        }
+    }
+    return ms;
+}
+
+static double positionMs() {
+    if (fixedClock) return fixedPositionMs();
+    return musicStream ? platStreamPositionMs(musicStream) : 0;
+}
+
+static void setPositionMs(double ms) {
+    if (fixedClock) {
+        fixedBaseFrame = framesPresented;
+        fixedBaseMs = ms < 0 ? 0 : std::fmin(ms, lengthMs());
+        fixedEnded = false;
+    } else if (musicStream) {
+        platStreamSetPositionMs(musicStream, ms);
+    }
+}
+
+// The stream position in whole milliseconds for DemoTime t: the inverse of
+// the clock, truncated toward zero.
+static double demoTimeToMs(float t) { return std::trunc(16.0 * t / bpm * 60000.0); }
+
+int moskStreamEnd(PlatStream *, void *buffer, int, void *) {
+    if (!buffer) quitRequested++;
+    return 1;
+}
+
+void moskSoundInit(float tempo) {
     bpm = tempo;
-    startMs = platNowMs();
+    char found[256];
+    if (!platSoundCheckVersions(found, sizeof found))
+        moskFatalf("Wrong sound library version! %s.", found);
+    if (runOptions.fixedFps > 0) return;
+    int code = platSoundInit(runOptions.noSound);
+    if (code != PlatSoundOk) {
+        std::string why = platSoundDetail();
+        platSoundClose();
+        moskFatalf("%s (%s) No audio device? Run with --no-sound to play without one.",
+                   moskSoundErrorText(code), why.c_str());
+    }
+}
+
+// "data/veruvad.mp3" -> "data/veruvad.sync".
+static std::string syncPathFor(const char *path) {
+    std::string p = path;
+    size_t dot = p.rfind('.');
+    if (dot != std::string::npos && p.find('/', dot) == std::string::npos) p.erase(dot);
+    return p + ".sync";
+}
+
+void moskMusicPlay(const char *path, float tempo, int loop) {
+    if (musicChannel >= 0) {
+        bpm = tempo;
+        return;
+    }
+    moskSoundInit(tempo);
+    musicFile = moskReadFile(path);
+    long size = moskFileSize(path);
+    int code = platSoundDecode(musicFile, (size_t)size, &musicPcm);
+    if (code != PlatSoundOk)
+        moskFatalf("%s: %s%s", path, moskSoundErrorText(code), size == 0 ? " (the file is empty)" : "");
+    moskLoadSyncEnvelope(syncPathFor(path).c_str());
+
+    musicLoop = loop != 0;
+    fixedClock = runOptions.fixedFps > 0;
+    if (fixedClock) {
+        fixedBaseFrame = framesPresented;
+        fixedBaseMs = 0;
+        fixedEnded = false;
+    } else {
+        musicStream = platStreamOpen(&musicPcm, musicLoop);
+        if (!musicStream) moskFatalf("%s: %s", path, moskSoundErrorText(PlatSoundNoInit));
+        platStreamSetEndCallback(musicStream, moskStreamEnd, nullptr);
+        // Opened paused and released here, so playback begins now.
+        platStreamStart(musicStream);
+    }
+    musicChannel = 0;
+    moskAnalyzeAudio();
 }
 
 float moskMusicTime() {
     if (pauseTime != 0.0f) {
-        moskMusicSeek(pauseTime);
+        platSleepMs(100);
+        setPositionMs(demoTimeToMs(pauseTime));
         return pauseTime;
     }
-    return (float)msToDemoTime(platNowMs() - startMs);
+    return (float)(positionMs() / 60000.0 * bpm * 0.0625);
 }
 
-void moskMusicSeek(float t) {
-    double ms = t < 0 ? 0 : t / (bpm * 0.0625) * 60000.0;
-    startMs = platNowMs() - ms;
+void moskMusicSeek(float t) { setPositionMs(demoTimeToMs(t)); }
+
+void moskMusicMute(int on) { platSoundMute(on != 0); }
+
+void moskMusicClose() {
+    if (musicStream) platStreamClose(musicStream);
+    musicStream = nullptr;
+    platSoundClose();
+    platSoundFreePcm(&musicPcm);
+    fixedClock = false;
+    musicChannel = -1;
 }
 
-void moskMusicMute(int) {}
-void moskMusicClose() {}
+void moskAnalyzeAudio() {
+    int64_t frame = (int64_t)std::llround(positionMs() * platSoundRate / 1000.0);
+    platSoundSpectrum(&musicPcm, frame, spectrumBins);
+}

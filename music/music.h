@@ -1,13 +1,41 @@
 // The music stream and the demo clock. DemoTime counts patterns of 16 beats
-// since the start of the track.
+// since the start of the track; at 146 beats per minute a pattern lasts
+// about 6.575 s.
 #pragma once
 
+struct PlatStream;
+
+// Tempo in beats per minute, set when the music starts.
 extern float bpm;
 // Frozen clock value; 0 means the clock runs.
 extern float pauseTime;
+// The playing stream (null before moskMusicPlay and after moskMusicClose).
+extern PlatStream *musicStream;
+// -1 until the stream plays; a second moskMusicPlay then does nothing.
+extern int musicChannel;
+// The newest spectrum (moskAnalyzeAudio): 512 magnitudes 0..1 from 0 Hz
+// upwards, never null.
+extern const float *spectrum;
 
+// Checks the sound libraries and opens the output device (none with
+// --fixed-fps; the dummy driver with --no-sound). Fatal on failure.
+void moskSoundInit(float tempo);
+// Starts the track: reads and decodes it, loads its sync envelope (the file
+// beside it with the extension .sync) and starts playback. Fatal when any
+// of them is missing or unusable.
 void moskMusicPlay(const char *path, float tempo, int loop);
+// DemoTime of what is heard now. While frozen, waits 100 ms, puts the
+// stream back to pauseTime and returns it.
 float moskMusicTime();
+// Plays from DemoTime t (negative: from the start).
 void moskMusicSeek(float t);
+// Silences the output; the clock goes on.
 void moskMusicMute(int on);
 void moskMusicClose();
+// Stream end notification (audio thread): a null buffer means the end of a
+// non-looping stream and asks the main loop to quit. Returns 1.
+int moskStreamEnd(PlatStream *stream, void *buffer, int length, void *userdata);
+// Text of a sound error code (0..18; anything else "Unknown error").
+const char *moskSoundErrorText(int code);
+// Takes the spectrum of the samples being heard now into `spectrum`.
+void moskAnalyzeAudio();

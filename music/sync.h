@@ -1,0 +1,19 @@
+// The SyncEnvelope: four loudness envelopes of the track, one row per 40 ms
+// of music, read by linear interpolation at a DemoTime. The table is made
+// from the track at build time (tools/envelope) and stored beside it as
+// syncRowCount rows of four little-endian float32, no header.
+#pragma once
+
+const int syncRowCount = 8057;   // 322.28 s
+const int syncChannels = 4;
+const double syncRowMs = 40.0;
+
+// The table; all zeros until loaded.
+extern float syncEnvelope[syncRowCount][syncChannels];
+
+// Loads the table file; fatal (naming the file) when it is missing, has the
+// wrong size or holds a value that is not a non-negative number.
+void moskLoadSyncEnvelope(const char *path);
+// Channel c (0..3) at DemoTime T, interpolated between the two rows around
+// it; clamped to the first and last row.
+float syncLookup(int c, float T);

@@ -1,0 +1,400 @@
+// The music stream and demo clock, the spectrum and the sync envelope, on
+// tone fixtures encoded here. Streams play on SDL's dummy audio driver.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "music/music.h"
+#include "music/sync.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "tone.h"
+
+namespace {
+
+const float tempo = 146.0f;
+// Milliseconds of one pattern at 146 beats per minute.
+const double patternMs = 16 * 60000.0 / tempo;
+
+void writeBytes(const std::string &path, const std::string &bytes) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// A table file whose row r, channel c holds value(r, c).
+void writeSync(const std::string &path, const std::function<float(int, int)> &value) {
+    std::vector<float> rows(syncRowCount * syncChannels);
+    for (int r = 0; r < syncRowCount; r++)
+        for (int c = 0; c < syncChannels; c++) rows[r * syncChannels + c] = value(r, c);
+    writeBytes(path, std::string((const char *)rows.data(), rows.size() * sizeof(float)));
+}
+
+float rampRow(int r, int c) {
+    return r == 0 || r == syncRowCount - 1 ? 0.0f : 0.001f * r + c;
+}
+
+// Tone tracks with a zero sync table beside each, made once per binary.
+struct Tracks {
+    std::string dir, long70, short1, short2;
+};
+const Tracks &tracks() {
+    static Tracks t;
+    if (t.dir.empty()) {
+        t.dir = makeTempDir();
+        t.long70 = t.dir + "/long.mp3";
+        t.short1 = t.dir + "/short1.mp3";
+        t.short2 = t.dir + "/short2.mp3";
+        EXPECT_TRUE(writeToneMp3(t.long70, 70.0));
+        EXPECT_TRUE(writeToneMp3(t.short1, 1.0));
+        EXPECT_TRUE(writeToneMp3(t.short2, 2.0));
+        for (const char *name : {"long", "short1", "short2"})
+            writeSync(t.dir + "/" + name + ".sync", [](int, int) { return 0.0f; });
+    }
+    return t;
+}
+
+double msOf(float demoTime) { return demoTime * patternMs; }
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+PlatEvent keyEvent(PlatKey key) {
+    PlatEvent ev{};
+    ev.type = PlatEventKeyDown;
+    ev.key = key;
+    return ev;
+}
+
+// Either clock: the frame-count clock (--fixed-fps) or the stream on the
+// dummy device (--no-sound).
+enum class Clock { Frames, Device };
+
+class Music : public ::testing::Test {
+protected:
+    void play(Clock clock, const std::string &path, bool loop, double fps = 1000) {
+        runOptions = RunOptions();
+        runOptions.noSound = true;
+        if (clock == Clock::Frames) runOptions.fixedFps = fps;
+        moskMusicPlay(path.c_str(), tempo, loop);
+    }
+    // Lets `ms` of music pass on either clock.
+    void advance(Clock clock, double ms) {
+        if (clock == Clock::Frames)
+            framesPresented += std::lround(ms * runOptions.fixedFps / 1000.0);
+        else
+            sleepMs((int)ms);
+    }
+    void TearDown() override {
+        moskMusicClose();
+        pauseTime = 0;
+        quitRequested = 0;
+        framesPresented = 0;
+        runOptions = RunOptions();
+    }
+};
+
+class MusicClocks : public Music, public ::testing::WithParamInterface<Clock> {
+protected:
+    // Device reads run a little ahead of a seek target (the reading itself
+    // takes time); frame reads are exact but for the whole-ms truncation.
+    double toleranceMs() const { return GetParam() == Clock::Frames ? 1.0 : 40.0; }
+};
+
+}  // namespace
+
+TEST_F(Music, ClockCountsPatternsFromTheStreamPosition) {
+    play(Clock::Frames, tracks().long70, false);
+    struct Case {
+        long ms;
+        float demoTime;
+    };
+    for (Case c : {Case{0, 0.0f}, Case{60000, 9.125f}, Case{6575, 0.99994791f}, Case{6576, 1.0001f}}) {
+        framesPresented = c.ms;  // 1000 frames a second
+        float t = moskMusicTime();
+        EXPECT_NEAR(t, c.demoTime, 2e-6) << c.ms << " ms";
+        if (c.ms == 6575) {
+            EXPECT_EQ(std::floor(t), 0.0f) << "still pattern 0";
+        }
+    }
+    // A fractional rate: frame k reads k / R seconds exactly.
+    moskMusicClose();
+    framesPresented = 0;
+    play(Clock::Frames, tracks().long70, false, 30000.0 / 1001.0);
+    framesPresented = 300;
+    EXPECT_NEAR(msOf(moskMusicTime()), 10010.0, 1e-2);
+}
+
+TEST_P(MusicClocks, SeekIsTheInverseOfTheClock) {
+    play(GetParam(), tracks().long70, false);
+    for (float t : {3.25f, 0.5f, 9.0f, 1.0f, 0.0f, 10.125f}) {
+        moskMusicSeek(t);
+        float now = moskMusicTime();
+        EXPECT_GE(msOf(now), msOf(t) - 1.0) << t;
+        EXPECT_LE(msOf(now), msOf(t) + toleranceMs()) << t;
+    }
+    // A negative target plays from the start.
+    moskMusicSeek(-1.0f);
+    EXPECT_LE(msOf(moskMusicTime()), toleranceMs());
+    // The clock runs on from a seek.
+    moskMusicSeek(2.0f);
+    advance(GetParam(), 300);
+    EXPECT_NEAR(msOf(moskMusicTime()), msOf(2.0f) + 300, GetParam() == Clock::Frames ? 1.0 : 60.0);
+}
+
+TEST_P(MusicClocks, PauseFreezesTheClockAndKeysHaveNoLastingEffect) {
+    play(GetParam(), tracks().long70, false);
+    moskMusicSeek(1.5f);
+    advance(GetParam(), 200);
+    moskWindowProc(keyEvent(PlatKeyPause));
+    const float frozen = pauseTime;
+    ASSERT_GT(frozen, 1.5f);
+
+    advance(GetParam(), 300);
+    EXPECT_EQ(moskMusicTime(), frozen);
+    for (PlatKey key : {PlatKeyPageDown, PlatKeyPageUp, PlatKeyHome}) {
+        moskWindowProc(keyEvent(key));
+        EXPECT_EQ(moskMusicTime(), frozen) << "key " << key;
+    }
+    // Unfrozen, the clock runs on from where it was frozen: every frozen
+    // read put the stream back there.
+    moskWindowProc(keyEvent(PlatKeyPause));
+    EXPECT_EQ(pauseTime, 0.0f);
+    float resumed = moskMusicTime();
+    EXPECT_GE(msOf(resumed), msOf(frozen) - 1.5) << "whole milliseconds";
+    EXPECT_LE(msOf(resumed), msOf(frozen) + 150.0);
+
+    // Running, Page Down / Page Up go to the next / previous pattern start.
+    moskWindowProc(keyEvent(PlatKeyPageDown));
+    EXPECT_NEAR(msOf(moskMusicTime()), msOf(2.0f), toleranceMs());
+    // (A seek lands on the whole millisecond just before the pattern start,
+    // so the clock is back in pattern 2 only a moment later.)
+    advance(GetParam(), 50);
+    moskWindowProc(keyEvent(PlatKeyPageUp));
+    EXPECT_NEAR(msOf(moskMusicTime()), msOf(1.0f), toleranceMs());
+    // In the first pattern Page Up asks for -1: the start.
+    moskWindowProc(keyEvent(PlatKeyHome));
+    moskWindowProc(keyEvent(PlatKeyPageUp));
+    EXPECT_LE(msOf(moskMusicTime()), toleranceMs());
+}
+
+TEST_P(MusicClocks, NonLoopingStreamAsksToQuitOnceAtItsEnd) {
+    play(GetParam(), tracks().short1, false);
+    advance(GetParam(), 600);
+    moskMusicTime();
+    EXPECT_EQ(quitRequested, 0);
+    // The end is signalled from the audio thread (or the frame clock) by
+    // itself; the main loop only reads the word.
+    for (int i = 0; i < 100 && quitRequested == 0; i++) {
+        advance(GetParam(), 20);
+        moskMusicTime();
+    }
+    EXPECT_EQ(quitRequested, 1);
+    float end = moskMusicTime();
+    EXPECT_NEAR(msOf(end), 1000.0, 1.0) << "the clock stops at the end";
+    advance(GetParam(), 200);
+    EXPECT_EQ(moskMusicTime(), end);
+    EXPECT_EQ(quitRequested, 1) << "the end is signalled once";
+}
+
+TEST_P(MusicClocks, LoopingStreamWrapsToZeroAndNeverEnds) {
+    play(GetParam(), tracks().short1, true);
+    double last = 0;
+    int wraps = 0;
+    for (int i = 0; i < 250; i++) {
+        advance(GetParam(), 10);
+        double ms = msOf(moskMusicTime());
+        if (ms < last) {
+            wraps++;
+            EXPECT_LT(ms, 60.0) << "wraps to the start";
+            EXPECT_GT(last, 940.0) << "from the end";
+        }
+        last = ms;
+    }
+    EXPECT_GE(wraps, 2);
+    EXPECT_LE(wraps, 3);
+    EXPECT_EQ(quitRequested, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MusicClocks, ::testing::Values(Clock::Frames, Clock::Device),
+                         [](const ::testing::TestParamInfo<Clock> &info) {
+                             return info.param == Clock::Frames ? "FrameCount" : "DummyDevice";
+                         });
+
+TEST_F(Music, DeviceClockRisesSmoothlyAndMutingKeepsIt) {
+    play(Clock::Device, tracks().short2, false);
+    sleepMs(100);
+    const double wall0 = platNowMs(), clock0 = msOf(moskMusicTime());
+    double last = clock0;
+    moskMusicMute(1);
+    for (int i = 0; i < 100; i++) {
+        sleepMs(5);
+        double ms = msOf(moskMusicTime());
+        EXPECT_GE(ms, last) << "never backwards";
+        // Smooth: no step much larger than the time between reads, which
+        // would be a jump to the next device buffer.
+        EXPECT_LT(ms - last, 20.0);
+        last = ms;
+    }
+    moskMusicMute(0);
+    double elapsedWall = platNowMs() - wall0;
+    EXPECT_NEAR(last - clock0, elapsedWall, 30.0) << "muted, the clock keeps wall time";
+}
+
+TEST_F(Music, SecondPlayStartsNoSecondChannel) {
+    play(Clock::Device, tracks().short2, false);
+    PlatStream *first = musicStream;
+    sleepMs(300);
+    moskMusicPlay(tracks().short2.c_str(), tempo, 0);
+    EXPECT_EQ(musicStream, first);
+    EXPECT_EQ(musicChannel, 0);
+    EXPECT_GT(msOf(moskMusicTime()), 250.0) << "the first stream plays on";
+}
+
+TEST_F(Music, SpectrumOfASinePeaksInItsBin) {
+    const std::string path = tracks().dir + "/sine.mp3";
+    ASSERT_TRUE(writeToneMp3(path, 1.0, 1000.0, 0.5));
+    writeSync(tracks().dir + "/sine.sync", [](int, int) { return 0.0f; });
+    play(Clock::Frames, path, false);
+    framesPresented = 500;
+    moskAnalyzeAudio();
+    int peak = 0;
+    for (int k = 1; k < 512; k++)
+        if (spectrum[k] > spectrum[peak]) peak = k;
+    // 1000 Hz / (44100 Hz / 1024) = bin 23.2.
+    EXPECT_NEAR(peak, 23, 1);
+    // Half-scale sine: about 0.5, less the loss between bins.
+    EXPECT_GT(spectrum[peak], 0.4f);
+    EXPECT_LT(spectrum[peak], 0.55f);
+    for (int k = 40; k < 512; k++) ASSERT_LT(spectrum[k], 0.01f) << "bin " << k;
+
+    // Before the music starts nothing has been heard.
+    framesPresented = 0;
+    moskAnalyzeAudio();
+    for (int k = 0; k < 512; k++) ASSERT_EQ(spectrum[k], 0.0f) << "bin " << k;
+}
+
+TEST(SyncLookup, InterpolatesRowsAndClampsToTheEnds) {
+    const std::string path = makeTempDir() + "/ramp.sync";
+    writeSync(path, rampRow);
+    moskLoadSyncEnvelope(path.c_str());
+    bpm = tempo;
+    for (int c = 0; c < syncChannels; c++) {
+        EXPECT_EQ(syncLookup(c, 0.0f), 0.0f) << "T = 0 reads row 0";
+        EXPECT_EQ(syncLookup(c, -1.0f), 0.0f) << "before the start: row 0";
+        EXPECT_EQ(syncLookup(c, 60.0f), 0.0f) << "past the end: the last row";
+        // T = 1 pattern is row 164.38: rows 164 and 165 mixed.
+        double u = patternMs / 40.0;
+        float f = (float)std::fmod(u, 1.0);
+        EXPECT_NEAR(f, 0.38, 0.01);
+        EXPECT_FLOAT_EQ(syncLookup(c, 1.0f), (1 - f) * rampRow(164, c) + f * rampRow(165, c));
+        // A whole row reads that row.
+        EXPECT_NEAR(syncLookup(c, (float)(1000 * 40.0 / patternMs)), rampRow(1000, c), 1e-3);
+        // The last interval mixes the last full row with the zero end row.
+        EXPECT_NEAR(syncLookup(c, (float)(8055.5 * 40.0 / patternMs)), 0.5 * rampRow(8055, c), 1e-3);
+    }
+}
+
+// Start-up with a broken music directory: a clear report naming the file,
+// exit code 1. Each case runs the demo in a scratch working directory.
+TEST(MusicFiles, BadTrackOrTableIsFatal) {
+    const Tracks &t = tracks();
+    std::string tone;
+    {
+        FILE *f = fopen(t.short1.c_str(), "rb");
+        ASSERT_TRUE(f);
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) tone.append(buf, n);
+        fclose(f);
+    }
+    std::string zeros(syncRowCount * syncChannels * sizeof(float), '\0');
+    std::string nan = zeros;
+    const float bad = NAN;
+    memcpy(&nan[16 * 100 + 8], &bad, 4);
+    std::string random;
+    srand(7);
+    for (int i = 0; i < 40000; i++) random += (char)(rand() & 255);
+
+    struct Case {
+        const char *name;
+        const std::string *mp3Bytes;    // null: no file
+        const std::string *syncBytes;
+        std::vector<std::string> args;
+        const char *audioDriver;     // SDL_AUDIODRIVER for the child
+        int exitCode;
+        std::vector<std::string> says;
+    };
+    const std::vector<std::string> base = {"--no-message-boxes", "--windowed", "--no-dialog", "--frames", "3"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = base;
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    const std::string empty;
+    const std::string truncated = zeros.substr(0, 1000);
+    std::vector<Case> cases = {
+        {"missing track", nullptr, &zeros, with({"--no-sound"}), "dummy", 1,
+         {"data/veruvad.mp3", "not found"}},
+        {"empty track", &empty, &zeros, with({"--no-sound"}), "dummy", 1,
+         {"data/veruvad.mp3", "Unknown file format"}},
+        {"random bytes", &random, &zeros, with({"--no-sound"}), "dummy", 1,
+         {"data/veruvad.mp3", "Unknown file format"}},
+        {"missing table", &tone, nullptr, with({"--no-sound"}), "dummy", 1,
+         {"data/veruvad.sync", "not found"}},
+        {"truncated table", &tone, &truncated, with({"--no-sound"}), "dummy", 1,
+         {"data/veruvad.sync", "wrong size", "1000 bytes"}},
+        {"table with a NaN", &tone, &nan, with({"--no-sound"}), "dummy", 1,
+         {"data/veruvad.sync", "row 100, channel 2"}},
+        {"no audio device", &tone, &zeros, with({}), "no-such-driver", 1,
+         {"Error initializing output device.", "--no-sound"}},
+        {"--no-sound needs no device", &tone, &zeros, with({"--no-sound"}), "no-such-driver", 0,
+         {}},
+        {"--fixed-fps needs no device", &tone, &zeros, with({"--fixed-fps", "30000/1001"}),
+         "no-such-driver", 0, {}},
+    };
+    const char *savedDriver = getenv("SDL_AUDIODRIVER");
+    const std::string saved = savedDriver ? savedDriver : "";
+    for (const Case &c : cases) {
+        const std::string dir = makeTempDir();
+        ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
+        if (c.mp3Bytes) writeBytes(dir + "/data/veruvad.mp3", *c.mp3Bytes);
+        if (c.syncBytes) writeBytes(dir + "/data/veruvad.sync", *c.syncBytes);
+        setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
+        ChildResult r = runVessels(c.args, 30, dir);
+        EXPECT_FALSE(r.timedOut) << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.err.find("MOSK: "), std::string::npos) << c.name << "\n" << r.err;
+        }
+        for (const std::string &s : c.says)
+            EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": no '" << s << "' in\n" << r.err;
+    }
+    if (savedDriver)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+}
+
+// With Loop off the end of the music ends the demo without any key.
+TEST(MusicFiles, EndOfTheTrackEndsTheDemo) {
+    const std::string dir = makeTempDir();
+    ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
+    ASSERT_TRUE(writeToneMp3(dir + "/data/veruvad.mp3", 1.0));
+    writeSync(dir + "/data/veruvad.sync", [](int, int) { return 0.0f; });
+    const double start = platNowMs();
+    ChildResult r = runVessels({"--no-message-boxes", "--windowed", "--no-dialog", "--no-sound"}, 30, dir);
+    const double took = platNowMs() - start;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GT(took, 1000.0) << "not before the music has played";
+}

@@ -1,0 +1,63 @@
+// syncenvelope <track.mp3> <table.sync>
+// Decodes the track with the demo's own sound layer and writes its sync
+// envelope: syncRowCount rows of four little-endian float32, no header.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bands.h"
+#include "music/files.h"
+#include "music/music.h"
+#include "shell/report.h"
+
+// Mean and peak of the channels the director's constants were tuned for:
+// mean about 0.93, peaks about 5.41, 3.94, 7.55 and 14.82.
+static const double targetMean = 0.93;
+static const double targetPeakRatio[syncChannels] = {5.41 / 0.93, 3.94 / 0.93, 7.55 / 0.93,
+                                                     14.82 / 0.93};
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: syncenvelope <track.mp3> <table.sync>\n");
+        return 2;
+    }
+    messageBoxesEnabled = 0;
+    const char *trackPath = argv[1], *tablePath = argv[2];
+    unsigned char *file = moskReadFile(trackPath);
+    long size = moskFileSize(trackPath);
+    PlatPcm pcm;
+    int code = platSoundDecode(file, (size_t)size, &pcm);
+    if (code != PlatSoundOk) moskFatalf("%s: %s", trackPath, moskSoundErrorText(code));
+
+    std::vector<EnvelopeRow> rows = bandLevels(pcm, syncRowCount);
+    double power[syncChannels];
+    for (int c = 0; c < syncChannels; c++)
+        power[c] = shapeChannel(rows, c, targetPeakRatio[c], targetMean);
+    // The table starts and ends in silence, also when the track is longer.
+    rows.front() = EnvelopeRow{};
+    rows.back() = EnvelopeRow{};
+
+    FILE *f = fopen(tablePath, "wb");
+    if (!f) moskFatalf("%s cannot be written", tablePath);
+    bool ok = fwrite(rows.data(), sizeof(EnvelopeRow), rows.size(), f) == rows.size();
+    if (fclose(f) != 0 || !ok) {
+        remove(tablePath);
+        moskFatalf("%s cannot be written", tablePath);
+    }
+
+    printf("%s: %.2f s of music, %d rows\n", tablePath, pcm.frames / (double)platSoundRate,
+           syncRowCount);
+    for (int c = 0; c < syncChannels; c++) {
+        double sum = 0, peak = 0;
+        for (const EnvelopeRow &row : rows) {
+            sum += row.v[c];
+            if (row.v[c] > peak) peak = row.v[c];
+        }
+        printf("  channel %d: mean %.3f peak %.3f (peak/mean %.2f, wanted %.2f) power %.2f\n", c,
+               sum / rows.size(), peak, sum > 0 ? peak * rows.size() / sum : 0.0,
+               targetPeakRatio[c], power[c]);
+    }
+    platSoundFreePcm(&pcm);
+    free(file);
+    return 0;
+}
