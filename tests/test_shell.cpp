@@ -94,6 +94,13 @@ TEST(Run, NoDisplayIsAFatalReportWithExitCodeOne) {
         << r.err;
 }
 
+TEST(Run, SigtermEndsTheRunLikeAWindowClose) {
+    std::vector<std::string> args = {"--preserve-status", "-s", "TERM", "3", VESSELS_EXE};
+    for (const std::string &a : headless) args.push_back(a);
+    ChildResult r = runProgram("/usr/bin/timeout", args, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 class Keys : public GlTest {
 protected:
     void SetUp() override {
