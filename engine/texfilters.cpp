@@ -52,11 +52,18 @@ static unsigned char packAlpha(float v) {
     return (unsigned char)(b > 255 ? 255 : b);
 }
 
+// Scratch floats; a count too large for the 32-bit request is reported as
+// the exhausted heap rather than wrapped to a small block.
+static float *tempFloats(size_t count) {
+    size_t bytes = count * sizeof(float);
+    return (float *)moskTempAlloc(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)bytes);
+}
+
 void moskBuildMipmaps(int w, int h, unsigned char *pixels) {
     void *mark = moskTempAlloc(0);
     computeMipKernel();
-    float *A = (float *)moskTempAlloc((uint32_t)((size_t)w * h * sizeof(float)));
-    float *B = (float *)moskTempAlloc((uint32_t)((size_t)(w + 16) * (h + 16) * sizeof(float)));
+    float *A = tempFloats((size_t)w * h);
+    float *B = tempFloats((size_t)(w + 16) * (h + 16));
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
