@@ -9,7 +9,7 @@ const Clip kClips[] = {
     {"kickFourFill", 0.25, "x...x...x...x...|x...x...x...x...|x...x...x...x...|x...x...x.x.x.xx"},
     {"kickPulse", 0.25, "x.......x......."},
     {"kickHeavy", 0.25, "X.......x.x.....|X.......x...x..x"},
-    {"kickWalker", 0.25, "X...x..xX...x.x.|X...x..xX...x..."},
+    {"kickWalker", 0.25, "X...x..xx...x.x.|x...x..xx...x..."},
     {"kickRoll", 0.25, "x...x...x...x...|x.x.x.x.x.x.x.x."},
     {"backbeat", 0.25, "....x.......x..."},
     {"backbeatFill", 0.25, "....x.......x...|....x.......x...|....x.......x...|....x.......x.xo"},
