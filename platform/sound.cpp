@@ -47,7 +47,9 @@ static char detail[512];
 static std::mutex streamLock;
 static PlatStream *current;
 static std::atomic<bool> outputMuted;
-static std::atomic<bool> paceRestart;
+// Set by the start of a stream: the moment the paced dummy device starts
+// counting from (ms, monotonic); negative once taken.
+static std::atomic<double> paceRestartMs{-1};
 
 const char *platSoundDetail() { return detail; }
 
@@ -91,25 +93,45 @@ bool platSoundCheckVersions(char *message, size_t size) {
 // --- the audio thread ----------------------------------------------------
 
 // SDL's dummy driver waits a whole number of milliseconds per buffer (23 ms
-// for 23.22 ms of sound) and so plays 0.4% fast. Hold each buffer back to
-// its due time so that it keeps the sample rate, as a sound card would.
-static void paceDummyDevice(int frames) {
+// for 23.22 ms of sound), and on a busy machine its thread wakes late, so it
+// plays fast or slow. Make it behave like a sound card, whose crystal sets
+// the pace whatever the software does: hold an early buffer back to its due
+// time, and after a late one skip what the card would have played in the
+// meantime. Returns the number of frames to skip.
+static int64_t paceDummyDevice(int frames) {
     static double startMs;
     static int64_t pacedFrames;
     double now = platNowMs();
-    if (paceRestart.exchange(false)) pacedFrames = 0;
-    if (pacedFrames == 0) startMs = now;
+    double restart = paceRestartMs.exchange(-1);
+    if (restart >= 0) {
+        startMs = restart;
+        pacedFrames = 0;
+    }
+    int64_t skip = 0;
     double due = startMs + (double)pacedFrames * 1000.0 / platSoundRate;
     if (due > now) {
         double wait = due - now;
         timespec ts{(time_t)(wait / 1000.0), (long)(std::fmod(wait, 1000.0) * 1e6)};
         nanosleep(&ts, nullptr);
-    } else if (now - due > 200) {
-        // A long stall (a starved thread): go on from here rather than race.
-        startMs = now;
-        pacedFrames = 0;
+    } else {
+        skip = (int64_t)((now - due) * platSoundRate / 1000.0);
     }
-    pacedFrames += frames;
+    pacedFrames += skip + frames;
+    return skip;
+}
+
+// Passes over frames the device did not play (see paceDummyDevice).
+static void skipInStream(PlatStream *s, int64_t frames) {
+    const int64_t total = s->pcm->frames;
+    s->emitted += frames;
+    s->readFrame += frames;
+    if (s->readFrame < total) return;
+    if (s->loop && total > 0) {
+        s->readFrame %= total;
+    } else {
+        s->readFrame = total;
+        s->drained = true;
+    }
 }
 
 // Copies the next frames of the stream, wrapping or ending.
@@ -134,7 +156,7 @@ static void fillFromStream(PlatStream *s, int16_t *out, int frames) {
 
 static void audioCallback(void *, Uint8 *bytes, int length) {
     const int frames = length / 4;
-    if (pacedDriver) paceDummyDevice(frames);
+    const int64_t skip = pacedDriver ? paceDummyDevice(frames) : 0;
     const double now = platNowMs();
     PlatStream *ended = nullptr;
     {
@@ -144,6 +166,7 @@ static void audioCallback(void *, Uint8 *bytes, int length) {
             memset(bytes, 0, (size_t)length);
             return;
         }
+        if (skip > 0) skipInStream(s, skip);
         // The previous buffer has been heard; this one is heard from now on.
         s->anchorFrame = s->seekBase + s->emitted;
         s->anchorMs = now;
@@ -228,14 +251,17 @@ void platStreamSetEndCallback(PlatStream *s, PlatStreamCallback callback, void *
 }
 
 void platStreamStart(PlatStream *s) {
+    const double now = platNowMs();
     {
         std::lock_guard<std::mutex> hold(streamLock);
         if (s->started) return;
         s->started = true;
-        s->anchorMs = -1;
+        // The paced dummy device plays from this very moment; a sound card
+        // from its first callback.
+        s->anchorMs = pacedDriver ? now : -1;
         s->generation++;
     }
-    paceRestart = true;
+    paceRestartMs = now;
     SDL_PauseAudioDevice(device, 0);
 }
 
@@ -297,9 +323,10 @@ double platStreamPositionMs(PlatStream *s) {
     const double frameMs = 1000.0 / platSoundRate;
     double out = (double)anchorFrame * frameMs;
     if (anchorMs >= 0) {
-        // Past two buffers without a callback the device has stalled: what
-        // is heard stops there too.
-        double ahead = std::min(now - anchorMs, 2.0 * deviceFrames * frameMs);
+        // Past two buffers without a callback a sound card has stalled, and
+        // what is heard stops there too. The paced dummy device never stalls.
+        double stallMs = pacedDriver ? 1000.0 : 2.0 * deviceFrames * frameMs;
+        double ahead = std::min(now - anchorMs, stallMs);
         double target = out + ahead - now;
         if (!s->haveOffset) {
             s->offsetMs = target;
