@@ -1,7 +1,7 @@
 // imagegen: writes every JPEG the production loads, and the setup dialog's
 // splash picture, into one directory (normally data/).
 //
-//   imagegen [--out DIR] [--keep-existing] [--list] [--threads N]
+//   imagegen [--out DIR] [--keep-existing] [--list] [--threads N] [--verbose]
 //
 // Output is deterministic: the same sources give the same bytes, whatever
 // the number of threads. Files the generator wrote are recorded with their
@@ -9,6 +9,7 @@
 // is not what the generator last wrote there (a user's replacement) is left
 // alone. A failed write names the path and exits with status 1.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "encode.h"
@@ -185,6 +187,26 @@ std::map<std::string, uint64_t> readManifest(const std::string &dir)
     return m;
 }
 
+// Reports what would make a write fail before spending time on pictures;
+// writes are still checked one by one afterwards.
+void preflight(const std::string &outDir)
+{
+    mkdir(outDir.c_str(), 0777);  // an existing directory is fine
+    struct stat st;
+    if (stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        fail("cannot write " + outDir + ": not a directory");
+    if (access(outDir.c_str(), W_OK) != 0)
+        fail("cannot write " + outDir + ": " + strerror(errno));
+    std::vector<std::string> names = {fileName(splashPath)};
+    for (int i = 0; i < imageFileCount; i++)
+        names.push_back(fileName(imageFiles[i].path));
+    for (const std::string &n : names) {
+        std::string target = outDir + "/" + n;
+        if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            fail("cannot write " + target + ": not a regular file");
+    }
+}
+
 void printTable()
 {
     for (const Job &job : jobs) {
@@ -205,13 +227,15 @@ void printTable()
 int main(int argc, char **argv)
 {
     std::string outDir = "data";
-    bool keepExisting = false;
+    bool keepExisting = false, verbose = false;
     int threads = 2;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             outDir = argv[++i];
         else if (!strcmp(argv[i], "--keep-existing"))
             keepExisting = true;
+        else if (!strcmp(argv[i], "--verbose"))
+            verbose = true;
         else if (!strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, atoi(argv[++i]));
         else if (!strcmp(argv[i], "--list")) {
@@ -219,21 +243,26 @@ int main(int argc, char **argv)
             printTable();
             return 0;
         } else {
-            fprintf(stderr, "usage: imagegen [--out DIR] [--keep-existing] [--threads N] [--list]\n");
+            fprintf(stderr, "usage: imagegen [--out DIR] [--keep-existing] [--threads N] [--list] [--verbose]\n");
             return 2;
         }
     }
     checkTable();
     auto start = std::chrono::steady_clock::now();
-    mkdir(outDir.c_str(), 0777);  // an existing directory is fine; failures show at the first write
+    preflight(outDir);
 
     // Jobs are taken in table order by whichever thread is free; each job's
     // result depends only on its own inputs, so the bytes do not depend on timing.
     std::vector<std::vector<Output>> results(jobCount);
     std::atomic<int> next{0};
     auto worker = [&] {
-        for (int j; (j = next++) < jobCount;)
+        for (int j; (j = next++) < jobCount;) {
+            auto t0 = std::chrono::steady_clock::now();
             results[j] = runJob(jobs[j]);
+            if (verbose)
+                printf("%6.2f s  %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                       jobs[j].paths[0]);
+        }
     };
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; t++)
