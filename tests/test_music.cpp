@@ -87,12 +87,16 @@ protected:
         if (clock == Clock::Frames) runOptions.fixedFps = fps;
         moskMusicPlay(path.c_str(), tempo, loop);
     }
-    // Lets `ms` of music pass on either clock.
-    void advance(Clock clock, double ms) {
-        if (clock == Clock::Frames)
+    // Lets about `ms` of music pass on either clock; returns how much did
+    // (a busy machine may oversleep).
+    double advance(Clock clock, double ms) {
+        if (clock == Clock::Frames) {
             framesPresented += std::lround(ms * runOptions.fixedFps / 1000.0);
-        else
-            sleepMs((int)ms);
+            return ms;
+        }
+        double start = platNowMs();
+        sleepMs((int)ms);
+        return platNowMs() - start;
     }
     void TearDown() override {
         moskMusicClose();
@@ -145,10 +149,13 @@ TEST_P(MusicClocks, SeekIsTheInverseOfTheClock) {
     // A negative target plays from the start.
     moskMusicSeek(-1.0f);
     EXPECT_LE(msOf(moskMusicTime()), toleranceMs());
-    // The clock runs on from a seek.
+    // The clock runs on from a seek (on the device, once the next buffer
+    // starts playing).
     moskMusicSeek(2.0f);
-    advance(GetParam(), 300);
-    EXPECT_NEAR(msOf(moskMusicTime()), msOf(2.0f) + 300, GetParam() == Clock::Frames ? 1.0 : 60.0);
+    double passed = advance(GetParam(), 300);
+    double ran = msOf(moskMusicTime()) - msOf(2.0f);
+    EXPECT_LE(ran, passed + 1.0);
+    EXPECT_GE(ran, passed - (GetParam() == Clock::Frames ? 1.0 : 40.0));
 }
 
 TEST_P(MusicClocks, PauseFreezesTheClockAndKeysHaveNoLastingEffect) {
@@ -208,20 +215,20 @@ TEST_P(MusicClocks, NonLoopingStreamAsksToQuitOnceAtItsEnd) {
 
 TEST_P(MusicClocks, LoopingStreamWrapsToZeroAndNeverEnds) {
     play(GetParam(), tracks().short1, true);
-    double last = 0;
+    double last = 0, total = 0;
     int wraps = 0;
-    for (int i = 0; i < 250; i++) {
-        advance(GetParam(), 10);
+    while (total < 2500) {
+        double step = advance(GetParam(), 10);
+        total += step;
         double ms = msOf(moskMusicTime());
         if (ms < last) {
             wraps++;
-            EXPECT_LT(ms, 60.0) << "wraps to the start";
-            EXPECT_GT(last, 940.0) << "from the end";
+            EXPECT_LT(ms, step + 10) << "wraps to the start";
+            EXPECT_GT(last, 1000 - step - 10) << "from the end";
         }
         last = ms;
     }
-    EXPECT_GE(wraps, 2);
-    EXPECT_LE(wraps, 3);
+    EXPECT_EQ(wraps, 2) << "one a second";
     EXPECT_EQ(quitRequested, 0);
 }
 
@@ -234,20 +241,20 @@ TEST_F(Music, DeviceClockRisesSmoothlyAndMutingKeepsIt) {
     play(Clock::Device, tracks().short2, false);
     sleepMs(100);
     const double wall0 = platNowMs(), clock0 = msOf(moskMusicTime());
-    double last = clock0;
+    double last = clock0, lastWall = wall0;
     moskMusicMute(1);
     for (int i = 0; i < 100; i++) {
         sleepMs(5);
-        double ms = msOf(moskMusicTime());
+        double ms = msOf(moskMusicTime()), wall = platNowMs();
         EXPECT_GE(ms, last) << "never backwards";
-        // Smooth: no step much larger than the time between reads, which
-        // would be a jump to the next device buffer.
-        EXPECT_LT(ms - last, 20.0);
+        // Smooth: each step close to the time between the reads, not a jump
+        // to the next 23 ms device buffer.
+        EXPECT_NEAR(ms - last, wall - lastWall, 3.0) << "read " << i;
         last = ms;
+        lastWall = wall;
     }
     moskMusicMute(0);
-    double elapsedWall = platNowMs() - wall0;
-    EXPECT_NEAR(last - clock0, elapsedWall, 30.0) << "muted, the clock keeps wall time";
+    EXPECT_NEAR(last - clock0, lastWall - wall0, 5.0) << "muted, the clock keeps wall time";
 }
 
 TEST_F(Music, SecondPlayStartsNoSecondChannel) {
