@@ -43,13 +43,20 @@ int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out) {
         return PlatSoundNoMemory;
     }
 
-    // A first guess from the size at 128 kbit/s; the buffer grows as needed.
     int64_t capacity = 0;
     const int64_t chunk = 16384;
     int code = PlatSoundOk;
-    if (!reserveFrames(out, &capacity, (int64_t)(size / 16000.0 * platSoundRate) + chunk))
-        code = PlatSoundNoMemory;
+    bool sized = false;
     while (code == PlatSoundOk) {
+        // Once the stream is open the tag (if any) tells the exact length.
+        if (!sized && out->frames > 0) {
+            sized = true;
+            off_t length = mpg123_length(mh);
+            if (length > 0 && !reserveFrames(out, &capacity, (int64_t)length + chunk)) {
+                code = PlatSoundNoMemory;
+                break;
+            }
+        }
         if (!reserveFrames(out, &capacity, out->frames + chunk)) {
             code = PlatSoundNoMemory;
             break;
@@ -67,6 +74,10 @@ int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out) {
     }
     mpg123_delete(mh);
     if (code == PlatSoundOk && out->frames == 0) code = PlatSoundBadFormat;
-    if (code != PlatSoundOk) platSoundFreePcm(out);
+    if (code != PlatSoundOk) {
+        platSoundFreePcm(out);
+        return code;
+    }
+    if (void *fitted = realloc(out->samples, (size_t)out->frames * 4)) out->samples = (int16_t *)fitted;
     return code;
 }
