@@ -22,6 +22,8 @@ float cloudLayer(float u, float e, uint32_t seed, float cover)
     float dist = 1.0f / (std::fabs(e) + 0.1f);
     float n = fbm(u * 16, dist * 1.6f + (e < 0 ? 40.0f : 0.0f), seed, 6, 16, 0);
     float fade = smoothstep(0.0f, 0.05f, std::fabs(e));  // haze swallows the layer at the horizon
+    if (e < 0)
+        fade *= 1 - 0.8f * smoothstep(0.2f, 0.7f, -e);  // the layer below thins out toward the nadir
     return smoothstep(0.62f - 0.3f * cover, 0.9f - 0.3f * cover, n) * fade;
 }
 
