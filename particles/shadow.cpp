@@ -89,23 +89,28 @@ void moskShadowRecurse(const ShadowDirection *P, int np, const ShadowDirection *
     float *negL = (float *)moskTempAlloc((uint32_t)np * sizeof(float));
 
     // Occluders are thick: one within radius of the plane shadows both sides.
+    // The lists are filled without branches (each entry is written to both
+    // and kept by advancing a count): the sides are close to random, and
+    // mispredictions would otherwise dominate the whole recursion.
     int npo = 0, nno = 0;
     for (int i = 0; i < no; i++) {
         const float *u = O[i].dir;
         float h = O[i].distance * (n[0] * u[0] + n[1] * u[1] + n[2] * u[2]);
-        if (h >= -radius) posO[npo++] = O[i];
-        if (h <= radius) negO[nno++] = O[i];
+        posO[npo] = O[i];
+        negO[nno] = O[i];
+        npo += h >= -radius;
+        nno += h <= radius;
     }
     int npp = 0, nnp = 0;
     for (int i = 0; i < np; i++) {
         const float *u = P[i].dir;
-        if (n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f) {
-            posP[npp] = P[i];
-            posL[npp++] = light[i];
-        } else {
-            negP[nnp] = P[i];
-            negL[nnp++] = light[i];
-        }
+        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
+        posP[npp] = P[i];
+        posL[npp] = light[i];
+        negP[nnp] = P[i];
+        negL[nnp] = light[i];
+        npp += positive;
+        nnp += !positive;
     }
 
     moskShadowRecurse(posP, npp, posO, npo, posL, radius, depth - 1);
@@ -114,10 +119,13 @@ void moskShadowRecurse(const ShadowDirection *P, int np, const ShadowDirection *
     int ip = 0, in = 0;
     for (int i = 0; i < np; i++) {
         const float *u = P[i].dir;
-        if (n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f)
-            light[i] = posL[ip++];
-        else
-            light[i] = negL[in++];
+        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
+        // Both candidates are read and one kept, without a branch; the
+        // counts stay below np, the capacity of both lists.
+        float p = posL[ip], q = negL[in];
+        light[i] = positive ? p : q;
+        ip += positive;
+        in += !positive;
     }
     moskTempFree(mark);
 }

@@ -1,0 +1,143 @@
+// Particle front end and shadows, each beside its baseline in the same run:
+// the radix depth sort against std::stable_sort of the same pairs, the quad
+// builder (CPU part) for 20,000 particles, and the recursive shadow against
+// one brute-force leaf over every particle-occluder pair. Fixed seeds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "particles/particles.h"
+
+namespace {
+
+std::vector<SortEntry> depthPairs(int n) {
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> key(-0.5f, 40.0f);
+    std::vector<SortEntry> pairs(n);
+    for (int i = 0; i < n; i++) pairs[i] = {key(rng), i};
+    return pairs;
+}
+
+void BM_RadixSort(benchmark::State &state) {
+    int n = (int)state.range(0);
+    std::vector<SortEntry> pairs = depthPairs(n);
+    for (auto _ : state) {
+        memcpy(sortTable, pairs.data(), n * sizeof(SortEntry));
+        moskRadixSort(n);
+        benchmark::DoNotOptimize(sortTable[n / 2]);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RadixSort)->Arg(20000)->Arg(262144);
+
+void BM_StdStableSort(benchmark::State &state) {
+    int n = (int)state.range(0);
+    std::vector<SortEntry> pairs = depthPairs(n);
+    for (auto _ : state) {
+        memcpy(sortTable, pairs.data(), n * sizeof(SortEntry));
+        std::stable_sort(sortTable, sortTable + n,
+                         [](const SortEntry &a, const SortEntry &b) { return a.key < b.key; });
+        benchmark::DoNotOptimize(sortTable[n / 2]);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StdStableSort)->Arg(20000)->Arg(262144);
+
+void BM_ParticleQuads(benchmark::State &state) {
+    const int n = 20000;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-5, 5), unit(0, 1);
+    std::vector<float> positions(3 * n), rotations(n), sizes(n), colours(4 * n);
+    for (float &p : positions) p = u(rng);
+    for (float &r : rotations) r = unit(rng);
+    for (float &s : sizes) s = unit(rng);
+    for (float &c : colours) c = unit(rng);
+    std::vector<int32_t> kept(n);
+    for (int i = 0; i < n; i++) kept[i] = n - 1 - i;
+    std::vector<float> corners(12 * n), texCoords(8 * n), cornerColours(16 * n);
+    const float right[3] = {0.8f, 0, -0.6f}, up[3] = {0, 1, 0};
+    for (auto _ : state) {
+        moskBuildParticleQuads(positions.data(), rotations.data(), sizes.data(), colours.data(),
+                               kept.data(), n, right, up, 0.3f, 0.9f, ParticleSort | ParticleRotate,
+                               corners.data(), texCoords.data(), cornerColours.data());
+        benchmark::DoNotOptimize(corners.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ParticleQuads);
+
+// The shrine's case: 10,000 particles in a disc of radius 4 on the ground,
+// 350 occluders on seven vertical lines, light circling above, r = 0.15.
+struct ShrineCase {
+    std::vector<float> particles, occluders;
+    float light[3];
+};
+
+const ShrineCase &shrineCase() {
+    static ShrineCase c;
+    if (!c.particles.empty()) return c;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-4, 4);
+    while (c.particles.size() < 3 * 10000) {
+        float x = u(rng), z = u(rng);
+        if (std::sqrt(x * x + z * z) <= 4) c.particles.insert(c.particles.end(), {x, 0, z});
+    }
+    for (int l = 0; l < 7; l++)
+        for (int m = 0; m < 50; m++) {
+            double a = l / 7.0 * 2 * M_PI - 0.42857142857142855;
+            c.occluders.insert(c.occluders.end(), {(float)(std::sin(a) * 1.45),
+                                                   (float)(m * 1.5 / 50),
+                                                   (float)(std::cos(a) * 1.45)});
+        }
+    double T = 2.3, a3 = -0.75 * T * M_PI + 2.57609777594363;
+    c.light[0] = (float)(std::sin(a3) * 1.2325);
+    c.light[1] = (float)(std::sin(0.75 * T * M_PI) * 0.35 + 0.6);
+    c.light[2] = (float)(std::cos(a3) * 1.2325);
+    return c;
+}
+
+void BM_ParticleShadow(benchmark::State &state) {
+    const ShrineCase &c = shrineCase();
+    for (auto _ : state) {
+        float *rgba = moskParticleShadow(c.particles.data(), 10000, c.occluders.data(), 350,
+                                         c.light, 0.15f);
+        benchmark::DoNotOptimize(rgba[0]);
+        free(rgba);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ParticleShadow);
+
+void BM_ShadowLeafBruteForce(benchmark::State &state) {
+    const ShrineCase &c = shrineCase();
+    auto directions = [&](const std::vector<float> &points) {
+        std::vector<ShadowDirection> d(points.size() / 3);
+        for (size_t i = 0; i < d.size(); i++) {
+            float v[3] = {c.light[0] - points[3 * i], c.light[1] - points[3 * i + 1],
+                          c.light[2] - points[3 * i + 2]};
+            float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            d[i] = {{v[0] / len, v[1] / len, v[2] / len}, len};
+        }
+        return d;
+    };
+    std::vector<ShadowDirection> P = directions(c.particles), O = directions(c.occluders);
+    std::vector<float> light(P.size());
+    for (auto _ : state) {
+        std::fill(light.begin(), light.end(), 1.0f);
+        moskShadowLeaf(P.data(), (int)P.size(), O.data(), (int)O.size(), light.data(), 0.15f);
+        benchmark::DoNotOptimize(light.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ShadowLeafBruteForce);
+
+}  // namespace
+
+BENCHMARK_MAIN();
