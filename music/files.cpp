@@ -6,7 +6,7 @@
 
 FILE *moskOpenFile(const char *path) {
     FILE *f = path ? fopen(path, "rb") : nullptr;
-    if (!f) moskFatalf("%s not found", path ? path : "(null)");
+    if (!f) moskFatalf("error opening file: %s", path ? path : "(null)");
     return f;
 }
 

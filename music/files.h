@@ -1,4 +1,4 @@
-// Whole-file helpers. Each is fatal ("<path> not found") when the file
+// Whole-file helpers. Each is fatal ("error opening file: <path>") when the file
 // cannot be opened.
 #pragma once
 #include <cstdio>

@@ -351,13 +351,13 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
     const std::string truncated = zeros.substr(0, 1000);
     std::vector<Case> cases = {
         {"missing track", nullptr, &zeros, with({"--no-sound"}), "dummy", 1,
-         {"data/veruvad.mp3", "not found"}},
+         {"error opening file: data/veruvad.mp3"}},
         {"empty track", &empty, &zeros, with({"--no-sound"}), "dummy", 1,
          {"data/veruvad.mp3", "Unknown file format"}},
         {"random bytes", &random, &zeros, with({"--no-sound"}), "dummy", 1,
          {"data/veruvad.mp3", "Unknown file format"}},
         {"missing table", &tone, nullptr, with({"--no-sound"}), "dummy", 1,
-         {"data/veruvad.sync", "not found"}},
+         {"error opening file: data/veruvad.sync"}},
         {"truncated table", &tone, &truncated, with({"--no-sound"}), "dummy", 1,
          {"data/veruvad.sync", "wrong size", "1000 bytes"}},
         {"table with a NaN", &tone, &nan, with({"--no-sound"}), "dummy", 1,
