@@ -79,6 +79,13 @@ MeshData toMeshData(const Model &m, const ModelFile &entry) {
     for (size_t i = 0; i < source.size(); i++) source[i] = int(i);
     for (auto s : m.seams) source[s[0]] = s[1];
     for (auto t : m.tri) {
+        // start each triangle at its shortest edge (same winding): the
+        // production's surface sampler walks lines parallel to the first
+        // edge, so thin triangles get few points instead of thousands
+        double e[3];
+        for (int k = 0; k < 3; k++) e[k] = len(m.pos[t[(k + 1) % 3]] - m.pos[t[k]]);
+        int first = e[0] <= e[1] && e[0] <= e[2] ? 0 : (e[1] <= e[2] ? 1 : 2);
+        t = {t[first], t[(first + 1) % 3], t[(first + 2) % 3]};
         d.indices.insert(d.indices.end(), {t[0], t[1], t[2]});
         if (!m.seams.empty())
             d.normalIndices.insert(d.normalIndices.end(), {source[t[0]], source[t[1]], source[t[2]]});

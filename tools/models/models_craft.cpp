@@ -21,9 +21,9 @@ void makeCraftHull(Model &m) {
         }
         // body: engine block, waist, long spine tapering to the tip
         double u = (z - z0) / (z1 - z0);
-        double body = 3.2 * std::exp(-std::pow((u - 0.06) / 0.09, 2)) + 1.25 * (1 - u) + 0.35;
+        double body = 2.3 * std::exp(-std::pow((u - 0.06) / 0.09, 2)) + 1.25 * (1 - u) + 0.35;
         if (u < 0.02) body *= 0.75 + u / 0.02 * 0.25;
-        double blade = 2.6 * std::exp(-std::pow((u - 0.1) / 0.08, 2));  // side wings
+        double blade = 1.7 * std::exp(-std::pow((u - 0.1) / 0.08, 2));  // side wings
         double keel = 1.2 * std::exp(-std::pow((u - 0.3) / 0.2, 2));   // dorsal spine
         double band = 0.12 * (std::fmod(u * 24, 1.0) < 0.2 ? 1 : 0) * (u < 0.7 ? 1 : 0);
         for (int k = 0; k < sec; k++) {

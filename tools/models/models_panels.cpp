@@ -102,21 +102,21 @@ void makePanel(Model &m, int which) {
             double by = std::fabs(std::fmod(y * 4, 1.0) - 0.5) < 0.12 ? 0.35 : 0.05;
             return std::max(bx, by);
         });
-        padTo(m, 269, 457, anchorsOn(m, g, 6, 71, onTop), 0.7);
+        padTo(m, 269, 457, anchorsOn(m, g, 6, 71, onTop), 0.2);
     } else if (which == 2) {
         // C: diagonal ribs
         boxFlat(m, at(W / 2, W / 2, 0.25), v3(W / 2, W / 2, 0.25));
         Span g = reliefGrid(m, 12, 12, 0.5, [](double x, double y) {
             return 0.2 + 0.2 * std::sin((x + y) * 6 * M_PI);
         });
-        padTo(m, 277, 458, anchorsOn(m, g, 6, 72, onTop), 0.7);
+        padTo(m, 277, 458, anchorsOn(m, g, 6, 72, onTop), 0.2);
     } else {
         // D: louvres on a bevelled slab
         boxChamfer(m, at(W / 2, W / 2, 0.25), v3(W / 2, W / 2, 0.25), 0.2);
         Span g = reliefGrid(m, 10, 12, 0.5, [](double, double y) {
             return 0.2 + 0.2 * std::sin(y * 12 * M_PI);
         });
-        padTo(m, 187, 316, anchorsOn(m, g, 4, 73, onTop), 0.7);
+        padTo(m, 187, 316, anchorsOn(m, g, 4, 73, onTop), 0.2);
     }
 }
 

@@ -28,7 +28,7 @@ struct Section {
 };
 const std::vector<Section> bodyKeys = {
     {-2.42, 0.12, 0.14, -0.30}, {-2.36, 0.34, 0.40, -0.32}, {-2.24, 0.46, 0.58, -0.36},
-    {-2.10, 0.52, 0.66, -0.42}, {-1.98, 0.52, 0.68, -0.46}, {-1.86, 0.62, 0.56, -0.08},
+    {-2.10, 0.52, 0.74, -0.50}, {-1.98, 0.52, 0.78, -0.56}, {-1.86, 0.62, 0.56, -0.08},
     {-1.74, 0.66, 0.52, 0.02},  {-1.62, 0.52, 0.48, -0.06}, {-1.50, 0.28, 0.32, -0.10},
     {-1.40, 0.26, 0.30, -0.10}, {-1.30, 0.70, 0.42, -0.08}, {-1.18, 1.35, 0.52, -0.06},
     {-1.02, 1.52, 0.58, -0.04}, {-0.86, 1.45, 0.60, -0.02}, {-0.66, 1.15, 0.62, 0.00},
@@ -38,7 +38,17 @@ const std::vector<Section> bodyKeys = {
     {1.92, 0.36, 0.28, -0.04},
 };
 
-Section sectionAt(double y) {
+Section deepened(Section s) {
+    // the torso is deeper than the head and neck
+    double k = s.y > -1.35 ? 1.45 : s.y > -1.55 ? 1.0 + 0.45 * (s.y + 1.55) / 0.2 : 1.0;
+    s.rz *= k;
+    return s;
+}
+
+Section sectionAtRaw(double y);
+Section sectionAt(double y) { return deepened(sectionAtRaw(y)); }
+
+Section sectionAtRaw(double y) {
     if (y <= bodyKeys.front().y) return bodyKeys.front();
     for (size_t i = 1; i < bodyKeys.size(); i++)
         if (y <= bodyKeys[i].y) {

@@ -81,13 +81,14 @@ void port(Model &m, double a, double z, double r, double w, double h) {
 void soupStuds(Model &m, int triangles, const std::vector<Anchor> &at, double size) {
     size_t k = 0;
     if (triangles % 2) {
+        int spike = triangles == 5 ? 5 : 3;  // never leave 2 (no closed stud has 2)
         Anchor a = at[k++ % at.size()];
         Frame f = frameAlong(a.p - a.n * (0.2 * size), a.n);
-        std::vector<V3> base = ellipseRing(f, 0, size, size, 3, 0.4);
+        std::vector<V3> base = ellipseRing(f, 0, size, size, spike, 0.4);
         SweepOpts o;
         o.seam = false;
-        sweep(m, {base, std::vector<V3>(3, f.at(0, 0, size * 1.6))}, o);
-        triangles -= 3;
+        sweep(m, {base, std::vector<V3>(size_t(spike), f.at(0, 0, size * 1.6))}, o);
+        triangles -= spike;
     }
     while (triangles > 0) {
         int t = triangles <= 18 ? triangles : (triangles - 16 >= 4 ? 16 : triangles - 4);

@@ -1,0 +1,258 @@
+// modelsheet: renders every model of the table from two sides, lit and
+// with a checker texture over its texture coordinates, into one labelled
+// PNG for review.
+//   modelsheet <models directory> <output.png> [model name ...]
+// With names, only those models are drawn, twice as large.
+// Runs the engine's own window start-up and mesh builder and drawing.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/mesh.h"
+#include "engine/meshfile.h"
+#include "engine/mosk.h"
+#include "platform/platform.h"
+#include "production/model_list.h"
+#include "shell/extensions.h"
+#include "shell/report.h"
+#include "shell/shell.h"
+
+namespace {
+
+int Tile = 200;
+const int Label = 16;
+int Cols = 5;
+
+struct Image {
+    int w, h;
+    std::vector<unsigned char> rgb;
+    void put(int x, int y, unsigned char r, unsigned char g, unsigned char b) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        unsigned char *p = &rgb[(size_t(y) * w + x) * 3];
+        p[0] = r, p[1] = g, p[2] = b;
+    }
+};
+
+// 5 x 7 glyphs for the labels: a-z, 0-9, '_' and '.'.
+const char *glyph(char c) {
+    static const char *const letters[26] = {
+        " ### #   ##   #######   ##   ##   #", "#### #   ##### #   ##   ##   ##### ",
+        " ### #   ##    #    #    #   # ### ", "#### #   ##   ##   ##   ##   ##### ",
+        "######    #### #    #    #    #####", "######    #### #    #    #    #    ",
+        " ### #   ##    #  ###   ##   # ### ", "#   ##   #######   ##   ##   ##   #",
+        " ###   #    #    #    #    #   ### ", "  ###   #    #    #    ##   # ###  ",
+        "#   ##  # # #  ##   # #  #  # #   #", "#    #    #    #    #    #    #####",
+        "#   ### ### # ##   ##   ##   ##   #", "#   ###  ## # ##  ###   ##   ##   #",
+        " ### #   ##   ##   ##   ##   # ### ", "#### #   ##   ##### #    #    #    ",
+        " ### #   ##   ##   ## # ##  #  ## #", "#### #   ##   ##### # #  #  # #   #",
+        " ####    #     ###     #    #####  ", "#####  #    #    #    #    #    #  ",
+        "#   ##   ##   ##   ##   ##   # ### ", "#   ##   ##   ##   # # #  # #   #  ",
+        "#   ##   ##   ## # ## # ## # # # # ", "#   ##   # # #   #   # # #   ##   #",
+        "#   ##   # # #   #    #    #    #  ", "#####    #   #   #   #   #    #####"};
+    static const char *const digits[10] = {
+        " ### #   ##  ### # ###  ##   # ### ", "  #   ##    #    #    #    #   ### ",
+        " ### #   #    #  ##  #   #    #####", " ### #   #    #  ##     ##   # ### ",
+        "   #   ##  # # #  # #####   #    # ", "######    ####     #    ##   # ### ",
+        " ### #    #    #### #   ##   # ### ", "#####    #   #   #   #    #    #   ",
+        " ### #   ##   # ### #   ##   # ### ", " ### #   ##   # ####    #    # ### "};
+    if (c >= 'a' && c <= 'z') return letters[c - 'a'];
+    if (c >= '0' && c <= '9') return digits[c - '0'];
+    if (c == '_') return "                              #####";
+    if (c == '.') return "                         ##   ##   ";
+    return "                                   ";
+}
+
+void text(Image &img, int x, int y, const std::string &s) {
+    for (char c : s) {
+        const char *g = glyph(c);
+        for (int r = 0; r < 7; r++)
+            for (int k = 0; k < 5; k++)
+                if (g[r * 5 + k] == '#') img.put(x + k, y + r, 235, 225, 200);
+        x += 6;
+    }
+}
+
+uint32_t crc32(const unsigned char *p, size_t n, uint32_t c = 0xffffffffu) {
+    for (size_t i = 0; i < n; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+    }
+    return c;
+}
+
+// PNG with stored (uncompressed) deflate blocks: no library needed.
+void writePng(const char *path, const Image &img) {
+    std::vector<unsigned char> raw;
+    for (int y = 0; y < img.h; y++) {
+        raw.push_back(0);
+        raw.insert(raw.end(), img.rgb.begin() + size_t(y) * img.w * 3, img.rgb.begin() + size_t(y + 1) * img.w * 3);
+    }
+    std::vector<unsigned char> z = {0x78, 0x01};
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        size_t n = std::min<size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.push_back(n & 255), z.push_back(n >> 8), z.push_back(~n & 255), z.push_back((~n >> 8) & 255);
+        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
+    }
+    uint32_t ad = (b << 16) | a;
+    for (int s = 24; s >= 0; s -= 8) z.push_back((ad >> s) & 255);
+    FILE *f = fopen(path, "wb");
+    if (!f) moskFatalf("%s: cannot write", path);
+    auto u32 = [&](uint32_t v) {
+        unsigned char q[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v};
+        fwrite(q, 1, 4, f);
+    };
+    auto chunk = [&](const char *type, const std::vector<unsigned char> &data) {
+        u32(uint32_t(data.size()));
+        std::vector<unsigned char> td(type, type + 4);
+        td.insert(td.end(), data.begin(), data.end());
+        fwrite(td.data(), 1, td.size(), f);
+        u32(crc32(td.data(), td.size()) ^ 0xffffffffu);
+    };
+    fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+    std::vector<unsigned char> ihdr = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
+    for (int i = 0; i < 4; i++) ihdr[i] = (img.w >> (24 - 8 * i)) & 255, ihdr[4 + i] = (img.h >> (24 - 8 * i)) & 255;
+    chunk("IHDR", ihdr);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    fclose(f);
+}
+
+// The direction that is "up" for a model, so that figures stand upright.
+void upOf(const std::string &name, double up[3]) {
+    up[0] = 0, up[1] = 0, up[2] = 1;
+    if (name == "sentinel" || name == "surface_source") up[1] = -1, up[2] = 0;
+    if (name == "shrine_centre") up[1] = 1, up[2] = 0;
+}
+
+unsigned checkerTexture() {
+    unsigned char px[64 * 64 * 3];
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            bool on = ((x / 8) + (y / 8)) % 2;
+            unsigned char *p = &px[(y * 64 + x) * 3];
+            p[0] = on ? 230 : 150, p[1] = on ? 215 : 125, p[2] = on ? 190 : 105;
+            if (x < 2 || y < 2) p[0] = 200, p[1] = 60, p[2] = 40;  // texture edge
+        }
+    unsigned t;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, px);
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: modelsheet <models directory> <output.png> [model name ...]\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    std::vector<std::string> args = {"modelsheet", "--windowed", "--no-dialog", "--no-message-boxes",
+                                     "--mode", "800x600"};
+    std::vector<char *> av;
+    for (auto &a : args) av.push_back(a.data());
+    platInitProcess();
+    if (moskParseOptions(int(av.size()), av.data()) != -1) moskFatal("modelsheet: bad options");
+    moskInit();
+    loadingDone = 1;
+
+    std::vector<int> chosen;
+    for (int i = 0; i < modelFileCount; i++) {
+        bool pick = argc == 3;
+        for (int a = 3; a < argc; a++)
+            if (strstr(modelFiles[i].path, (std::string("/") + argv[a] + ".mesh").c_str())) pick = true;
+        if (pick) chosen.push_back(i);
+    }
+    if (argc > 3) Tile = 400, Cols = 2;
+    int rows = (int(chosen.size()) + Cols - 1) / Cols;
+    Image sheet{Cols * Tile * 2, rows * (Tile + Label), {}};
+    sheet.rgb.assign(size_t(sheet.w) * sheet.h * 3, 20);
+    unsigned checker = checkerTexture();
+    std::vector<unsigned char> px(size_t(Tile) * Tile * 3);
+
+    for (int slot = 0; slot < int(chosen.size()); slot++) {
+        int i = chosen[slot];
+        std::string path = modelFiles[i].path;
+        std::string file = dir + "/" + path.substr(path.rfind('/') + 1);
+        std::string name = path.substr(path.rfind('/') + 1);
+        name = name.substr(0, name.size() - 5);
+        const MeshData *d = moskLoadMeshFile(file.c_str());
+        Mesh *mesh = moskBuildMeshData(d, 0);
+        double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+        for (int v = 0; v < d->vertexCount; v++)
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], double(d->positions[v * 3 + k]));
+                hi[k] = std::max(hi[k], double(d->positions[v * 3 + k]));
+            }
+        double c[3], r = 0;
+        for (int k = 0; k < 3; k++) c[k] = (lo[k] + hi[k]) / 2, r += (hi[k] - lo[k]) * (hi[k] - lo[k]) / 4;
+        r = std::sqrt(r);
+        double up[3];
+        upOf(name, up);
+        for (int view = 0; view < 2; view++) {
+            glViewport(0, 0, Tile, Tile);
+            glClearColor(0.09f, 0.1f, 0.12f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            gluPerspective(32, 1, r * 0.2, r * 8);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            // eye above and to one side (view 0) or the other (view 1)
+            double side[3] = {1, 0, 0};
+            if (up[2] == 0) side[0] = 1, side[2] = 0.0;
+            double fwd[3] = {up[1] * side[2] - up[2] * side[1], up[2] * side[0] - up[0] * side[2],
+                             up[0] * side[1] - up[1] * side[0]};
+            double s = view == 0 ? 1 : -1;
+            double e[3];
+            for (int k = 0; k < 3; k++) e[k] = c[k] + (s * side[k] * 2.2 + s * fwd[k] * 1.9 + up[k] * 1.3) * r;
+            gluLookAt(e[0], e[1], e[2], c[0], c[1], c[2], up[0], up[1], up[2]);
+            float l0[4] = {float(s * side[0] * 0.6 + s * fwd[0] + up[0]), float(s * side[1] * 0.6 + s * fwd[1] + up[1]),
+                           float(s * side[2] * 0.6 + s * fwd[2] + up[2]), 0};
+            float l1[4] = {-l0[0], -l0[1], -l0[2], 0};
+            float white[4] = {0.95f, 0.9f, 0.82f, 1}, blue[4] = {0.25f, 0.3f, 0.45f, 1}, amb[4] = {0.18f, 0.18f, 0.2f, 1};
+            glEnable(GL_LIGHTING);
+            glEnable(GL_LIGHT0);
+            glEnable(GL_LIGHT1);
+            glLightfv(GL_LIGHT0, GL_POSITION, l0);
+            glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+            glLightfv(GL_LIGHT1, GL_POSITION, l1);
+            glLightfv(GL_LIGHT1, GL_DIFFUSE, blue);
+            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
+            glEnable(GL_NORMALIZE);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, checker);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            moskDrawMesh(mesh, 0);
+            glDisable(GL_LIGHTING);
+            glDisable(GL_TEXTURE_2D);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, Tile, Tile, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+            int ox = (slot % Cols) * Tile * 2 + view * Tile, oy = (slot / Cols) * (Tile + Label) + Label;
+            for (int y = 0; y < Tile; y++)
+                for (int x = 0; x < Tile; x++) {
+                    const unsigned char *p = &px[(size_t(Tile - 1 - y) * Tile + x) * 3];
+                    sheet.put(ox + x, oy + y, p[0], p[1], p[2]);
+                }
+        }
+        char label[96];
+        snprintf(label, sizeof label, "%s %d %d %d", name.c_str(), d->vertexCount, d->triangleCount, d->seamCount);
+        text(sheet, (slot % Cols) * Tile * 2 + 4, (slot / Cols) * (Tile + Label) + 5, label);
+    }
+    moskCheckGlError();
+    writePng(argv[2], sheet);
+    printf("modelsheet: wrote %s\n", argv[2]);
+    return 0;
+}
