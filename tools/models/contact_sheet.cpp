@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,31 @@ unsigned checkerTexture() {
     return t;
 }
 
+struct Part {
+    const char *name;
+    float t[3], s[3];
+};
+struct Subject {
+    std::string label;
+    std::vector<Part> parts;
+};
+
+// Models drawn together the way the scenes assemble them.
+std::vector<Subject> assemblies() {
+    return {
+        {"craft assembled", {{"craft_hull", {0, 0, 0}, {1, 1, 1}},
+                             {"craft_fin", {0, 0, 1}, {1.35f, 1.35f, 1}},
+                             {"craft_fin", {0, 0, -8}, {1.125f, 1.125f, 1.75f}}}},
+        {"ship assembled", {{"ship_hull", {0, 0, 0}, {1, 1, 1}}, {"ship_fitting", {0, 0, 0}, {1, 1, 1}}}},
+        {"machine pieces", {{"machine_piece0", {0, 0, 0}, {1, 1, 1}}, {"machine_piece1", {0, 0, 0}, {1, 1, 1}},
+                            {"machine_piece2", {0, 0, 0}, {1, 1, 1}}, {"machine_piece3", {0, 0, 0}, {1, 1, 1}},
+                            {"machine_piece4", {0, 0, 0}, {1, 1, 1}}, {"machine_piece5", {0, 0, 0}, {1, 1, 1}},
+                            {"machine_piece6", {0, 0, 0}, {1, 1, 1}}, {"machine_piece7", {0, 0, 0}, {1, 1, 1}},
+                            {"machine_core", {0, 0, -1}, {0.9f, 0.9f, 0.8f}}}},
+        {"figure and flowers", {{"sentinel", {0, 0, 0}, {1, 1, 1}}, {"surface_source", {0, 0, 0}, {1, 1, 1}}}},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -167,34 +193,56 @@ int main(int argc, char **argv) {
     moskInit();
     loadingDone = 1;
 
-    std::vector<int> chosen;
+    std::vector<Subject> subjects;
     for (int i = 0; i < modelFileCount; i++) {
+        std::string path = modelFiles[i].path;
+        std::string name = path.substr(path.rfind('/') + 1);
+        name = name.substr(0, name.size() - 5);
+        char label[96];
+        snprintf(label, sizeof label, "%s %d %d %d", name.c_str(), modelFiles[i].vertexCount,
+                 modelFiles[i].triangleCount, modelFiles[i].seamCount);
+        subjects.push_back({label, {{modelFiles[i].path, {0, 0, 0}, {1, 1, 1}}}});
+    }
+    for (const Subject &a : assemblies()) subjects.push_back(a);
+    std::vector<int> chosen;
+    for (int i = 0; i < int(subjects.size()); i++) {
         bool pick = argc == 3;
         for (int a = 3; a < argc; a++)
-            if (strstr(modelFiles[i].path, (std::string("/") + argv[a] + ".mesh").c_str())) pick = true;
+            if (subjects[i].label.rfind(argv[a], 0) == 0) pick = true;
         if (pick) chosen.push_back(i);
     }
     if (argc > 3) Tile = 400, Cols = 2;
     int rows = (int(chosen.size()) + Cols - 1) / Cols;
+    std::map<std::string, std::pair<const MeshData *, Mesh *>> loaded;
+    auto load = [&](std::string name) {
+        if (name.find('/') == std::string::npos) name = "data/models/" + name + ".mesh";
+        auto it = loaded.find(name);
+        if (it != loaded.end()) return it->second;
+        std::string file = dir + "/" + name.substr(name.rfind('/') + 1);
+        const MeshData *d = moskLoadMeshFile(file.c_str());
+        auto v = std::make_pair(d, moskBuildMeshData(d, 0));
+        loaded[name] = v;
+        return v;
+    };
     Image sheet{Cols * Tile * 2, rows * (Tile + Label), {}};
     sheet.rgb.assign(size_t(sheet.w) * sheet.h * 3, 20);
     unsigned checker = checkerTexture();
     std::vector<unsigned char> px(size_t(Tile) * Tile * 3);
 
     for (int slot = 0; slot < int(chosen.size()); slot++) {
-        int i = chosen[slot];
-        std::string path = modelFiles[i].path;
-        std::string file = dir + "/" + path.substr(path.rfind('/') + 1);
-        std::string name = path.substr(path.rfind('/') + 1);
-        name = name.substr(0, name.size() - 5);
-        const MeshData *d = moskLoadMeshFile(file.c_str());
-        Mesh *mesh = moskBuildMeshData(d, 0);
+        const Subject &subject = subjects[chosen[slot]];
+        std::string name = subject.parts[0].name;
+        if (name.find('/') != std::string::npos) name = name.substr(name.rfind('/') + 1, name.size() - name.rfind('/') - 6);
         double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
-        for (int v = 0; v < d->vertexCount; v++)
-            for (int k = 0; k < 3; k++) {
-                lo[k] = std::min(lo[k], double(d->positions[v * 3 + k]));
-                hi[k] = std::max(hi[k], double(d->positions[v * 3 + k]));
-            }
+        for (const Part &p : subject.parts) {
+            const MeshData *d = load(p.name).first;
+            for (int v = 0; v < d->vertexCount; v++)
+                for (int k = 0; k < 3; k++) {
+                    double x = d->positions[v * 3 + k] * p.s[k] + p.t[k];
+                    lo[k] = std::min(lo[k], x);
+                    hi[k] = std::max(hi[k], x);
+                }
+        }
         double c[3], r = 0;
         for (int k = 0; k < 3; k++) c[k] = (lo[k] + hi[k]) / 2, r += (hi[k] - lo[k]) * (hi[k] - lo[k]) / 4;
         r = std::sqrt(r);
@@ -235,7 +283,13 @@ int main(int argc, char **argv) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, checker);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            moskDrawMesh(mesh, 0);
+            for (const Part &p : subject.parts) {
+                glPushMatrix();
+                glTranslatef(p.t[0], p.t[1], p.t[2]);
+                glScalef(p.s[0], p.s[1], p.s[2]);
+                moskDrawMesh(load(p.name).second, 0);
+                glPopMatrix();
+            }
             glDisable(GL_LIGHTING);
             glDisable(GL_TEXTURE_2D);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -247,9 +301,7 @@ int main(int argc, char **argv) {
                     sheet.put(ox + x, oy + y, p[0], p[1], p[2]);
                 }
         }
-        char label[96];
-        snprintf(label, sizeof label, "%s %d %d %d", name.c_str(), d->vertexCount, d->triangleCount, d->seamCount);
-        text(sheet, (slot % Cols) * Tile * 2 + 4, (slot / Cols) * (Tile + Label) + 5, label);
+        text(sheet, (slot % Cols) * Tile * 2 + 4, (slot / Cols) * (Tile + Label) + 5, subject.label);
     }
     moskCheckGlError();
     writePng(argv[2], sheet);
