@@ -27,8 +27,8 @@ const Clip kClips[] = {
     {"tomRoll", 0.25, "A2 . G2 . E2 . D2 . A2 . G2 . E2 . D2 . | A2 G2 E2 D2 A2 G2 E2 D2 ^A2 ^G2 ^E2 ^D2 ^A2 ^G2 ^E2 ^D2"},
 
     // ---- bass (sixteenth steps unless noted) ----
-    {"bassDrone", 4.0, "D1 | - | Bb0 | A0"},
-    {"bassPulse", 1.0, "D1 . D1 . | D1 . D1 . | Bb0 . Bb0 . | A0 . A0 ."},
+    {"bassDrone", 4.0, "D2 | - | Bb1 | A1"},
+    {"bassPulse", 1.0, "D2 . D2 . | D2 . D2 . | Bb1 . Bb1 . | A1 . A1 ."},
     {"bassDriveA", 0.25,
      ". D2 D2 D3 . D2 D2 D3 . D2 D2 D3 . D2 F2 D3 |"
      ". Bb1 Bb1 Bb2 . Bb1 Bb1 Bb2 . Bb1 Bb1 Bb2 . Bb1 D2 Bb2 |"
@@ -40,15 +40,15 @@ const Clip kClips[] = {
      ". C2 C2 C2 . C2 C2 C3 . C2 C2 C2 . C2 Eb2 C2 |"
      ". D2 D2 D2 . D2 D2 D3 . D2 D2 D2 . A1 C2 D2"},
     {"bassHeavy", 0.25,
-     "D1 - - - - - - - . . D1 - D2 - . . |"
-     "D1 - - - - - - - . . F1 - Eb1 - . . |"
-     "Bb0 - - - - - - - . . Bb0 - Bb1 - . . |"
-     "A0 - - - - - - - . . A0 - C#1 - E1 -"},
+     "D2 - - - - - - - . . D2 - D3 - . . |"
+     "D2 - - - - - - - . . F2 - Eb2 - . . |"
+     "Bb1 - - - - - - - . . Bb1 - Bb2 - . . |"
+     "A1 - - - - - - - . . A1 - C#2 - E2 -"},
     {"bassWalker", 0.25,
-     "D1 - . D2 . . D1 . . D1 D2 . D1 . C2 . |"
-     "D1 - . D2 . . D1 . . D1 D2 . F1 . G1 . |"
-     "Bb0 - . Bb1 . . Bb0 . . Bb0 Bb1 . Bb0 . A1 . |"
-     "C1 - . C2 . . C1 . . C1 C2 . E1 . A0 ."},
+     "D2 - - - . . D2 . . D2 D3 . D2 . C3 . |"
+     "D2 - - - . . D2 . . D2 D3 . F2 . G2 . |"
+     "Bb1 - - - . . Bb1 . . Bb1 Bb2 . Bb1 . A2 . |"
+     "C2 - - - . . C2 . . C2 C3 . E2 . A1 ."},
 
     // ---- pads (one chord a bar) ----
     {"padOpen", 4.0, "D2+A2+F3 | D2+A2+E3 | Bb1+F2+D3 | A1+E2+C#3"},

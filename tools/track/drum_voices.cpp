@@ -8,7 +8,7 @@ void voiceKick(MixBus &bus, const VoiceNote &n)
 {
     // Sine body with a fast pitch drop for the punch, a short click on top,
     // and a longer tail when tone is high (the heavy sections).
-    float decay = 0.22f + 0.25f * n.tone;
+    float decay = 0.17f + 0.22f * n.tone;
     long len = secondsToFrames(decay * 5.0f);
     Rng rng = rngMake(n.seed);
     Svf clickFilter = {0, 0};
@@ -21,7 +21,7 @@ void voiceKick(MixBus &bus, const VoiceNote &n)
     float gl, gr;
     panGains(n.send.pan, &gl, &gr);
     for (long i = 0; i < len; i++) {
-        double hz = 44.0 + 120.0 * sweep + 20.0 * sweep * sweep;
+        double hz = 53.0 + 120.0 * sweep + 20.0 * sweep * sweep;
         phase += hz / kRate;
         float body = (float)std::sin(2.0 * kPi * phase);
         float att = i < 40 ? (float)i / 40.0f : 1.0f;

@@ -50,6 +50,7 @@ gnuplot <<EOF
 set terminal pngcairo size 1920,1200 font ",10"
 set output "$out/veruvad-envelope.png"
 set multiplot layout 4,1 title "veruvad.sync over DemoTime (scene windows shaded)"
+set lmargin 12
 set xrange [0:49]
 set xtics 1
 set grid xtics

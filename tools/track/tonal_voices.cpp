@@ -30,7 +30,7 @@ void voiceBass(MixBus &bus, const VoiceNote &n)
         float s = oscSaw(a, incA) + oscSaw(b, incB);
         float lp = svfRun(f, c, 0.5f * s).lp;
         float e = adsrNext(amp);
-        float x = (softClip(1.8f * lp) + 0.55f * oscSine(sub, hz / kRate)) * e * n.velocity;
+        float x = (softClip(1.8f * lp) + 0.4f * oscSine(sub, hz / kRate)) * e * n.velocity;
         mixBusWriteMono(bus, n.start + i, x, n.send, gl, gr);
         fenv *= fcoef;
         if (amp.stage == 3)
