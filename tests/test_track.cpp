@@ -73,14 +73,36 @@ std::string joinTimes(const std::vector<double> &times)
 
 } // namespace
 
-TEST(Track, DecodesToTheFullLengthWithoutClipping)
-{
-    ASSERT_TRUE(fileExists(trackPath)) << trackPath << " is missing: the build's data target makes it";
-    unsigned char *file = moskReadFile(trackPath);
-    long size = moskFileSize(trackPath);
-    PlatPcm pcm = {};
-    ASSERT_EQ(platSoundDecode(file, (size_t)size, &pcm), PlatSoundOk) << trackPath << " does not decode";
+// The track decoded once for all its checks.
+class TrackAudio : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!fileExists(trackPath))
+            return;
+        unsigned char *file = moskReadFile(trackPath);
+        fileBytes = moskFileSize(trackPath);
+        decodeCode = platSoundDecode(file, (size_t)fileBytes, &pcm);
+        free(file);
+    }
+    static void TearDownTestSuite() { platSoundFreePcm(&pcm); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fileExists(trackPath)) << trackPath << " is missing: the build's data target makes it";
+        ASSERT_EQ(decodeCode, PlatSoundOk) << trackPath << " does not decode";
+    }
+    static float sample(int64_t frame, int ch) { return pcm.samples[2 * frame + ch] * (1.0f / 32768.0f); }
 
+    static PlatPcm pcm;
+    static long fileBytes;
+    static int decodeCode;
+};
+PlatPcm TrackAudio::pcm = {};
+long TrackAudio::fileBytes = 0;
+int TrackAudio::decodeCode = -1;
+
+TEST_F(TrackAudio, DecodesToTheFullLengthWithoutClippingAndStartsAndEndsInSilence)
+{
     double seconds = (double)pcm.frames / platSoundRate;
     int peak = 0;
     long fullScale = 0;
@@ -90,7 +112,7 @@ TEST(Track, DecodesToTheFullLengthWithoutClipping)
         if (v >= 32767)
             fullScale++;
     }
-    // Silence at both ends: the first and last 40 ms hold nothing audible.
+    // The first and last 40 ms (one envelope row) hold nothing audible.
     int edgePeak = 0;
     int64_t edge = platSoundRate * 40 / 1000;
     for (int64_t f = 0; f < edge; f++)
@@ -99,13 +121,91 @@ TEST(Track, DecodesToTheFullLengthWithoutClipping)
             edgePeak = std::max(edgePeak, std::abs((int)pcm.samples[2 * (pcm.frames - 1 - f) + ch]));
         }
     std::printf("track: %ld bytes, %.3f s decoded, sample peak %.2f dBFS, %ld full-scale samples, edge peak %d\n",
-                size, seconds, 20.0 * std::log10(std::max(peak, 1) / 32768.0), fullScale, edgePeak);
+                fileBytes, seconds, 20.0 * std::log10(std::max(peak, 1) / 32768.0), fullScale, edgePeak);
     EXPECT_NEAR(seconds, 322.0, 2.0);
     EXPECT_EQ(fullScale, 0) << "samples at full scale: the mix clips";
-    EXPECT_LT(peak, 32768 * 0.9) << "peak above -0.9 dBFS leaves no room for the -1 dBTP target";
     EXPECT_LE(edgePeak, 4) << "the track must start and end in silence";
-    platSoundFreePcm(&pcm);
-    free(file);
+}
+
+// Integrated loudness after ITU-R BS.1770 (K-weighting, 400 ms blocks every
+// 100 ms, absolute gate -70 LUFS, relative gate -10 LU), and the true peak
+// from 4x oversampling, measured here independently of the renderer.
+TEST_F(TrackAudio, LoudnessAndTruePeakWithinTheMixTargets)
+{
+    struct Biquad {
+        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+        double run(double x)
+        {
+            double y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    const double rate = platSoundRate;
+    double k = std::tan(M_PI * 1681.974450955533 / rate), q = 0.7071752369554196;
+    double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1.0 + k / q + k * k;
+    const Biquad shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                          2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    k = std::tan(M_PI * 38.13547087602444 / rate);
+    q = 0.5003270373238773;
+    a0 = 1.0 + k / q + k * k;
+    const Biquad highPass = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+
+    const int64_t hop = platSoundRate / 10;
+    std::vector<double> hopPower((size_t)(pcm.frames / hop), 0.0);
+    for (int ch = 0; ch < 2; ch++) {
+        Biquad s = shelf, h = highPass;
+        for (size_t i = 0; i < hopPower.size(); i++) {
+            double sum = 0;
+            for (int64_t f = (int64_t)i * hop; f < (int64_t)(i + 1) * hop; f++) {
+                double y = h.run(s.run(sample(f, ch)));
+                sum += y * y;
+            }
+            hopPower[i] += sum / hop;
+        }
+    }
+    auto lufs = [](double p) { return -0.691 + 10.0 * std::log10(std::max(p, 1e-30)); };
+    std::vector<double> blocks;
+    for (size_t i = 0; i + 4 <= hopPower.size(); i++)
+        blocks.push_back((hopPower[i] + hopPower[i + 1] + hopPower[i + 2] + hopPower[i + 3]) / 4);
+    auto gatedMean = [&](double gate) {
+        double sum = 0;
+        int n = 0;
+        for (double p : blocks)
+            if (lufs(p) > gate) {
+                sum += p;
+                n++;
+            }
+        return n ? sum / n : 0.0;
+    };
+    double loudness = lufs(gatedMean(std::max(-70.0, lufs(gatedMean(-70.0)) - 10.0)));
+
+    // Hann-windowed sinc, 16 taps a phase, for the points a quarter, half
+    // and three quarters of the way to the next frame.
+    float taps[3][16];
+    for (int p = 0; p < 3; p++)
+        for (int t = 0; t < 16; t++) {
+            double x = (t - 7) - (p + 1) / 4.0;
+            taps[p][t] = (float)(std::sin(M_PI * x) / (M_PI * x) * (0.5 + 0.5 * std::cos(M_PI * x / 9)));
+        }
+    float truePeak = 0;
+    for (int ch = 0; ch < 2; ch++)
+        for (int64_t f = 7; f + 9 < pcm.frames; f++) {
+            truePeak = std::max(truePeak, std::fabs(sample(f, ch)));
+            for (int p = 0; p < 3; p++) {
+                float acc = 0;
+                for (int t = 0; t < 16; t++)
+                    acc += taps[p][t] * sample(f - 7 + t, ch);
+                truePeak = std::max(truePeak, std::fabs(acc));
+            }
+        }
+    double truePeakDb = 20.0 * std::log10(std::max(truePeak, 1e-9f));
+    std::printf("track: integrated loudness %.2f LUFS, true peak %.2f dBTP\n", loudness, truePeakDb);
+    EXPECT_GE(loudness, -16.0);
+    EXPECT_LE(loudness, -12.0);
+    EXPECT_LE(truePeakDb, -1.0);
 }
 
 TEST(Track, SyncEnvelopeMatchesTheDirectorsScale)

@@ -81,4 +81,3 @@ extern const int kCueCount;
 extern const Channel kChannels[InstCount];
 
 const Clip *findClip(const char *name);
-const char *instrumentName(Instrument inst);

@@ -66,14 +66,6 @@ float oscSine(Osc &o, double inc)
     return v;
 }
 
-float oscTriangle(Osc &o, double inc)
-{
-    double p = o.phase;
-    float v = (float)(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
-    oscAdvance(o, inc);
-    return v;
-}
-
 static float timeCoef(float seconds)
 {
     if (seconds <= 0.0f)

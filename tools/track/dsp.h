@@ -55,7 +55,6 @@ struct Osc {
 float oscSaw(Osc &o, double inc);
 float oscPulse(Osc &o, double inc, double width);
 float oscSine(Osc &o, double inc);
-float oscTriangle(Osc &o, double inc);
 
 // Attack-decay-sustain-release envelope advanced per sample. Attack is
 // linear, decay and release are exponential (time constants in seconds).

@@ -45,9 +45,7 @@ void voiceSubDrop(MixBus &bus, const VoiceNote &n)
 void voiceImpact(MixBus &bus, const VoiceNote &n)
 {
     // A boom, a noise blast whose filter closes, and a crash on top.
-    VoiceNote boom = n;
-    boom.velocity = n.velocity;
-    voiceSubDrop(bus, boom);
+    voiceSubDrop(bus, n);
 
     float decay = 0.35f + 0.6f * n.tone;
     long len = (long)(decay * 6.0f * kRate);

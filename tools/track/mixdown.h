@@ -12,7 +12,7 @@ struct MasterReport {
 // Target loudness and the limiter's ceiling. The ceiling leaves room for the
 // overshoot that MP3 encoding adds to the peaks.
 constexpr double kTargetLufs = -13.5;
-constexpr float kCeilingDb = -2.0f;
+constexpr float kCeilingDb = -2.3f;
 // Silence kept at the very start and end of the track.
 constexpr double kLeadInSeconds = 0.06;
 constexpr double kTailSeconds = 0.5;

@@ -260,11 +260,3 @@ const Channel kChannels[InstCount] = {
     {InstSubDrop, {0.7f,   0.0f,  0.1f,  0.0f,  0.0f}},
 };
 // clang-format on
-
-const char *instrumentName(Instrument inst)
-{
-    static const char *names[InstCount] = {"kick",  "snare", "clap",  "hat",   "ride",  "crash",
-                                           "tom",   "bass",  "pad",   "lead",  "pluck", "bell",
-                                           "stab",  "riser", "impact", "swell", "wind",  "subdrop"};
-    return names[inst];
-}
