@@ -114,11 +114,30 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
     }
 }
 
-// One GL_QUADS draw of the whole batch over the builder's index buffer.
-static void drawQuads(const QuadTables *t, int n) {
+static void texCoordArray(GLenum unit, const float *texCoords) {
+    mglActiveTextureARB(unit);
+    mglClientActiveTextureARB(unit);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+}
+
+// One GL_QUADS draw of the whole batch over the builder's index buffer, from
+// client arrays: corners, corner colours, texture coordinates for unit 0 and,
+// for sprite sheets, unit 1. The client state is restored afterwards.
+static void drawQuads(const QuadTables *t, int n, const float *corners, const float *cornerColours,
+                      const float *texCoords0, const float *texCoords1) {
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    moskDisableArrays();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, corners);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, cornerColours);
+    if (texCoords1) texCoordArray(GL_TEXTURE1_ARB, texCoords1);
+    texCoordArray(GL_TEXTURE0_ARB, texCoords0);
     ProfileScope *scope = moskNodeNew("glDrawRangeElements");
     mglDrawRangeElements(GL_QUADS, 0, 4 * n - 1, 4 * n, GL_UNSIGNED_INT, t->indices);
     moskNodeFree(scope);
+    glPopClientAttrib();
 }
 
 void moskDrawParticleBatch(const float *positions, const float *rotations, const float *sizes,
@@ -143,18 +162,7 @@ void moskDrawParticleBatch(const float *positions, const float *rotations, const
     moskSetRenderFlags(renderFlags | NoCull);
     glDisable(GL_LIGHTING);
     moskBindTexture(texture, renderFlags);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    moskDisableArrays();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, corners);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, 0, cornerColours);
-    mglActiveTextureARB(GL_TEXTURE0_ARB);
-    mglClientActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    drawQuads(t, n);
-    glPopClientAttrib();
+    drawQuads(t, n, corners, cornerColours, texCoords, nullptr);
     moskPopState();
 
     vertexCount += 4 * n;
@@ -186,22 +194,7 @@ void moskDrawSpriteBatch(const SpriteSheet *sheet, const float *positions, const
     moskSetRenderFlags(renderFlags | NoCull);
     glDisable(GL_LIGHTING);
     moskSetFrameBlendCombiner(sheet->texture, renderFlags);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    moskDisableArrays();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, corners);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, 0, cornerColours);
-    mglActiveTextureARB(GL_TEXTURE1_ARB);
-    mglClientActiveTextureARB(GL_TEXTURE1_ARB);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords1);
-    mglActiveTextureARB(GL_TEXTURE0_ARB);
-    mglClientActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords0);
-    drawQuads(t, n);
-    glPopClientAttrib();
+    drawQuads(t, n, corners, cornerColours, texCoords0, texCoords1);
     moskPopState();
 
     vertexCount += 4 * n;
