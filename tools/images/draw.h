@@ -10,6 +10,23 @@ inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 float smoothstep(float e0, float e1, float x);
 
+// Per-pixel loops over a w x h picture, rows from the top, one call a pixel.
+// forEachCentred: f(x, y, dx, dy), the pixel's centre less the picture's centre.
+template <class F> void forEachCentred(int w, int h, F f)
+{
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            f(x, y, x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f);
+}
+// forEachUv: f(x, y, u, v) with u = x / w, v = y / h (the pixel's left and top
+// edge), so noise of period n sampled at (u * n, v * n) wraps seamlessly.
+template <class F> void forEachUv(int w, int h, F f)
+{
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            f(x, y, float(x) / w, float(y) / h);
+}
+
 // Separable Gaussian blur; wrap = tileable picture, else zero outside.
 void blurPlane(Plane &p, float sigma, bool wrap);
 void blurImage(Rgb &img, float sigma, bool wrap);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "draw.h"
 #include "makers.h"
@@ -74,14 +75,30 @@ void fadeBorder(Plane &p, float margin)
         }
 }
 
+// One splash for `splatters`: centre and radius as fractions of the side.
+struct SplatSpec {
+    float x, y, radius;
+    uint32_t seed;
+    int spikes, drops;
+};
+
+// A square plane of splashes, its border faded over `margin` pixels.
+Plane splatters(int side, std::initializer_list<SplatSpec> specs, float margin)
+{
+    Plane p(side, side);
+    for (const SplatSpec &k : specs)
+        splat(p, side * k.x, side * k.y, side * k.radius, k.seed, k.spikes, k.drops);
+    fadeBorder(p, margin);
+    return p;
+}
+
 void radialBackground(Rgb &img, Col centre, Col edge)
 {
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            float dx = (x + 0.5f - img.w * 0.5f) / (img.h * 0.5f * screenStretch);
-            float dy = (y + 0.5f - img.h * 0.5f) / (img.h * 0.5f);
-            img.set(x, y, mixCol(centre, edge, smoothstep(0.0f, 1.6f, std::sqrt(dx * dx + dy * dy))));
-        }
+    forEachCentred(img.w, img.h, [&](int x, int y, float cx, float cy) {
+        float dx = cx / (img.h * 0.5f * screenStretch);
+        float dy = cy / (img.h * 0.5f);
+        img.set(x, y, mixCol(centre, edge, smoothstep(0.0f, 1.6f, std::sqrt(dx * dx + dy * dy))));
+    });
 }
 
 void paint(Rgb &img, const Plane &cover, Col colour)
@@ -129,37 +146,36 @@ void face(Rgb &img, bool angry)
     int w = img.w, h = img.h;
     const float aa = 0.006f;
     Col eyeColour = angry ? Col{1.0f, 0.16f, 0.07f} : Col{1.0f, 0.84f, 0.58f};
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            float X = (x + 0.5f - w * 0.5f) / (h * 0.5f * screenStretch);
-            float Y = (y + 0.5f - h * 0.5f) / (h * 0.5f);
-            float ax = std::fabs(X);
-            float head = ellipseCover(X, Y, 0, 0.02f, 0.46f, 0.86f, 0, aa);
-            float jaw = ellipseCover(X, Y, 0, 0.45f, 0.3f, 0.42f, 0, aa);
-            head = std::max(head * (1 - smoothstep(0.4f, 0.6f, Y)), jaw);
-            float r = std::sqrt((X / 0.46f) * (X / 0.46f) + ((Y - 0.02f) / 0.86f) * ((Y - 0.02f) / 0.86f));
-            float rim = smoothstep(0.78f, 0.98f, r) * (1 - smoothstep(0.98f, 1.02f, r));
-            float metal = fbm(X * 12, Y * 12, angry ? 4102 : 4101, 4);
-            float surface = 0.22f + 0.22f * clamp01(0.8f - Y) + 0.12f * metal;
-            float tilt = angry ? 0.38f : 0.1f;
-            float socket = ellipseCover(ax, Y, 0.19f, -0.1f, 0.14f, angry ? 0.06f : 0.075f, angry ? tilt : -tilt, aa);
-            float eyeD = std::hypot(ax - 0.19f, Y + 0.1f);
-            float eye = socket * (std::exp(-eyeD * eyeD / (2 * 0.03f * 0.03f)) + 0.35f * std::exp(-eyeD * eyeD / (2 * 0.07f * 0.07f)));
-            float browY = angry ? -0.2f - 0.18f * (ax - 0.05f) * 1.2f : -0.22f;
-            float brow = 1 - smoothstep(0.012f, 0.02f, segmentDistance(ax, Y, 0.05f, angry ? -0.25f : -0.22f, 0.36f, browY + (angry ? 0.0f : 0.0f)));
-            float seam = (1 - smoothstep(0.003f, 0.008f, ax)) * (Y < -0.3f ? 1.0f : 0.0f) +
-                         (1 - smoothstep(0.003f, 0.008f, std::fabs(Y + 0.45f))) * (ax < 0.32f ? 1.0f : 0.0f);
-            float nose = (1 - smoothstep(0.006f, 0.012f, segmentDistance(X, Y, 0, -0.02f, 0, 0.22f)));
-            float mouthW = angry ? 0.16f : 0.12f;
-            float mouth = 1 - smoothstep(0.008f, 0.016f, segmentDistance(ax, Y, 0, 0.44f, mouthW, angry ? 0.48f : 0.44f));
-            float vents = 0;
-            for (int k = 0; k < 3; k++)
-                vents = std::max(vents, 1 - smoothstep(0.006f, 0.012f, segmentDistance(ax, Y, 0.24f, 0.16f + k * 0.06f, 0.34f, 0.14f + k * 0.06f)));
-            float v = head * (surface + 0.45f * rim + 0.25f * brow + 0.15f * nose);
-            v *= (1 - 0.9f * socket) * (1 - 0.85f * mouth) * (1 - 0.55f * seam) * (1 - 0.7f * vents);
-            Col c = Col{0.78f, 0.7f, 0.62f} * v + eyeColour * clamp01(eye);
-            img.set(x, y, c + grey(0.012f));
-        }
+    forEachCentred(w, h, [&](int x, int y, float dx, float dy) {
+        float X = dx / (h * 0.5f * screenStretch);
+        float Y = dy / (h * 0.5f);
+        float ax = std::fabs(X);
+        float head = ellipseCover(X, Y, 0, 0.02f, 0.46f, 0.86f, 0, aa);
+        float jaw = ellipseCover(X, Y, 0, 0.45f, 0.3f, 0.42f, 0, aa);
+        head = std::max(head * (1 - smoothstep(0.4f, 0.6f, Y)), jaw);
+        float r = std::sqrt((X / 0.46f) * (X / 0.46f) + ((Y - 0.02f) / 0.86f) * ((Y - 0.02f) / 0.86f));
+        float rim = smoothstep(0.78f, 0.98f, r) * (1 - smoothstep(0.98f, 1.02f, r));
+        float metal = fbm(X * 12, Y * 12, angry ? 4102 : 4101, 4);
+        float surface = 0.22f + 0.22f * clamp01(0.8f - Y) + 0.12f * metal;
+        float tilt = angry ? 0.38f : 0.1f;
+        float socket = ellipseCover(ax, Y, 0.19f, -0.1f, 0.14f, angry ? 0.06f : 0.075f, angry ? tilt : -tilt, aa);
+        float eyeD = std::hypot(ax - 0.19f, Y + 0.1f);
+        float eye = socket * (std::exp(-eyeD * eyeD / (2 * 0.03f * 0.03f)) + 0.35f * std::exp(-eyeD * eyeD / (2 * 0.07f * 0.07f)));
+        float browY = angry ? -0.2f - 0.18f * (ax - 0.05f) * 1.2f : -0.22f;
+        float brow = 1 - smoothstep(0.012f, 0.02f, segmentDistance(ax, Y, 0.05f, angry ? -0.25f : -0.22f, 0.36f, browY + (angry ? 0.0f : 0.0f)));
+        float seam = (1 - smoothstep(0.003f, 0.008f, ax)) * (Y < -0.3f ? 1.0f : 0.0f) +
+                     (1 - smoothstep(0.003f, 0.008f, std::fabs(Y + 0.45f))) * (ax < 0.32f ? 1.0f : 0.0f);
+        float nose = (1 - smoothstep(0.006f, 0.012f, segmentDistance(X, Y, 0, -0.02f, 0, 0.22f)));
+        float mouthW = angry ? 0.16f : 0.12f;
+        float mouth = 1 - smoothstep(0.008f, 0.016f, segmentDistance(ax, Y, 0, 0.44f, mouthW, angry ? 0.48f : 0.44f));
+        float vents = 0;
+        for (int k = 0; k < 3; k++)
+            vents = std::max(vents, 1 - smoothstep(0.006f, 0.012f, segmentDistance(ax, Y, 0.24f, 0.16f + k * 0.06f, 0.34f, 0.14f + k * 0.06f)));
+        float v = head * (surface + 0.45f * rim + 0.25f * brow + 0.15f * nose);
+        v *= (1 - 0.9f * socket) * (1 - 0.85f * mouth) * (1 - 0.55f * seam) * (1 - 0.7f * vents);
+        Col c = Col{0.78f, 0.7f, 0.62f} * v + eyeColour * clamp01(eye);
+        img.set(x, y, c + grey(0.012f));
+    });
 }
 
 }  // namespace
@@ -202,13 +218,12 @@ void makePictureOverlay(Rgb *out)
     Plane glow = lines;
     blurPlane(glow, 4, false);
     Plane alpha(s, s);
-    for (int y = 0; y < s; y++)
-        for (int x = 0; x < s; x++) {
-            float v = std::max(std::max(lines.at(x, y), fill.at(x, y)), clamp01(1.5f * glow.at(x, y)));
-            float halo = 0.25f * radialFalloff(x + 0.5f - c, y + 0.5f - c, s * 0.46f, 2);
-            img.set(x, y, Col{1.0f, 0.9f, 0.74f} * clamp01(v + 0.4f * halo));
-            alpha.at(x, y) = clamp01(v + halo);
-        }
+    forEachCentred(s, s, [&](int x, int y, float dx, float dy) {
+        float v = std::max(std::max(lines.at(x, y), fill.at(x, y)), clamp01(1.5f * glow.at(x, y)));
+        float halo = 0.25f * radialFalloff(dx, dy, s * 0.46f, 2);
+        img.set(x, y, Col{1.0f, 0.9f, 0.74f} * clamp01(v + 0.4f * halo));
+        alpha.at(x, y) = clamp01(v + halo);
+    });
     fadeBorder(alpha, 8);
     out[1] = greyImage(alpha);
 }
@@ -284,12 +299,11 @@ void makeDataGrid(Rgb *out)
     }
     for (int i = 0; i < 12; i++)  // bars at the right
         stampRect(ink, w - 200.0f + i * 14, h * 0.85f - rng.range(20, 110), w - 190.0f + i * 14, h * 0.85f, 0.3f);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            float clear = smoothstep(20, 28, std::hypot(x + 0.5f - cx, (y + 0.5f - cy) * screenStretch));
-            float v = 1 - ink.at(x, y) * clear;
-            img.set(x, y, Col{1.0f, 0.99f, 0.97f} * v);
-        }
+    forEachCentred(w, h, [&](int x, int y, float dx, float dy) {
+        float clear = smoothstep(20, 28, std::hypot(dx, dy * screenStretch));
+        float v = 1 - ink.at(x, y) * clear;
+        img.set(x, y, Col{1.0f, 0.99f, 0.97f} * v);
+    });
 }
 
 void makeGrade(Rgb *out)
@@ -355,13 +369,12 @@ void makeFlashMiddle(Rgb *out)
     stampRing(p, c, c, s * 0.3f, 14, 1);
     stampRing(p, c, c, s * 0.36f, 2, 0.7f);
     stampRing(p, c, c, s * 0.22f, 2, 0.6f);
-    for (int y = 0; y < s; y++)
-        for (int x = 0; x < s; x++) {
-            float X = std::fabs(x + 0.5f - c) / s, Y = std::fabs(y + 0.5f - c) / s;
-            float armV = X < 0.03f + 0.06f * std::pow(Y / 0.44f, 3.0f) && Y < 0.44f ? 1.0f : 0.0f;
-            float armH = Y < 0.03f + 0.06f * std::pow(X / 0.44f, 3.0f) && X < 0.44f ? 1.0f : 0.0f;
-            p.at(x, y) = std::max(p.at(x, y), std::max(armV, armH));
-        }
+    forEachCentred(s, s, [&](int x, int y, float dx, float dy) {
+        float X = std::fabs(dx) / s, Y = std::fabs(dy) / s;
+        float armV = X < 0.03f + 0.06f * std::pow(Y / 0.44f, 3.0f) && Y < 0.44f ? 1.0f : 0.0f;
+        float armH = Y < 0.03f + 0.06f * std::pow(X / 0.44f, 3.0f) && X < 0.44f ? 1.0f : 0.0f;
+        p.at(x, y) = std::max(p.at(x, y), std::max(armV, armH));
+    });
     blurPlane(p, 0.8f, false);  // anti-alias the arms
     for (int i = 0; i < 48; i++) {
         float a = i * 6.2831853f / 48;
@@ -384,18 +397,16 @@ void makeFlashMiddle(Rgb *out)
 void makeFlashBlood(Rgb *out)
 {
     int s = out[0].w;
-    Plane p(s, s);
-    splat(p, s * 0.5f, s * 0.5f, s * 0.16f, 4501, 14, 40);
-    splat(p, s * 0.3f, s * 0.62f, s * 0.05f, 4502, 5, 10);
-    splat(p, s * 0.68f, s * 0.33f, s * 0.04f, 4503, 4, 8);
-    fadeBorder(p, 12);
-    for (int y = 0; y < s; y++)
-        for (int x = 0; x < s; x++) {
-            float u = float(x) / s, v = float(y) / s;
-            float shade = fbm(u * 10, v * 10, 4504, 4);
-            Col col = mixCol(Col{0.45f, 0.01f, 0.02f}, Col{0.95f, 0.08f, 0.05f}, shade) * p.at(x, y);
-            out[0].set(x, y, col);
-        }
+    Plane p = splatters(s,
+                        {{0.5f, 0.5f, 0.16f, 4501, 14, 40},
+                         {0.3f, 0.62f, 0.05f, 4502, 5, 10},
+                         {0.68f, 0.33f, 0.04f, 4503, 4, 8}},
+                        12);
+    forEachUv(s, s, [&](int x, int y, float u, float v) {
+        float shade = fbm(u * 10, v * 10, 4504, 4);
+        Col col = mixCol(Col{0.45f, 0.01f, 0.02f}, Col{0.95f, 0.08f, 0.05f}, shade) * p.at(x, y);
+        out[0].set(x, y, col);
+    });
     out[1] = greyImage(p);
 }
 
@@ -403,13 +414,12 @@ namespace {
 
 void band(Rgb &img, bool dark)
 {
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            float dx = (x + 0.5f - img.w * 0.5f) / 5.0f;
-            float streak = 0.8f + 0.2f * fbm(x * 0.25f, y * 16.0f / img.h, dark ? 4602 : 4601, 3, 0, 16);
-            float v = std::exp(-0.5f * dx * dx) * streak;
-            img.set(x, y, dark ? grey(1 - 0.9f * v) : grey(v));
-        }
+    forEachCentred(img.w, img.h, [&](int x, int y, float dx, float) {
+        float across = dx / 5.0f;
+        float streak = 0.8f + 0.2f * fbm(x * 0.25f, y * 16.0f / img.h, dark ? 4602 : 4601, 3, 0, 16);
+        float v = std::exp(-0.5f * across * across) * streak;
+        img.set(x, y, dark ? grey(1 - 0.9f * v) : grey(v));
+    });
 }
 
 }  // namespace
@@ -419,21 +429,13 @@ void makeBlackBand(Rgb *out) { band(out[0], true); }
 
 void makeLightSplatter(Rgb *out)
 {
-    int s = out[0].w;
-    Plane p(s, s);
-    splat(p, s * 0.45f, s * 0.5f, s * 0.12f, 4701, 10, 30);
-    splat(p, s * 0.7f, s * 0.7f, s * 0.05f, 4702, 6, 12);
-    fadeBorder(p, 10);
+    Plane p = splatters(out[0].w, {{0.45f, 0.5f, 0.12f, 4701, 10, 30}, {0.7f, 0.7f, 0.05f, 4702, 6, 12}}, 10);
     out[0] = rampImage(p, grey(0), Col{0.78f, 0.72f, 0.64f});
 }
 
 void makeDarkSplatter(Rgb *out)
 {
-    int s = out[0].w;
-    Plane p(s, s);
-    splat(p, s * 0.5f, s * 0.45f, s * 0.13f, 4801, 12, 36);
-    splat(p, s * 0.25f, s * 0.7f, s * 0.06f, 4802, 6, 10);
-    fadeBorder(p, 10);
+    Plane p = splatters(out[0].w, {{0.5f, 0.45f, 0.13f, 4801, 12, 36}, {0.25f, 0.7f, 0.06f, 4802, 6, 10}}, 10);
     out[0] = rampImage(p, grey(0.97f), Col{0.26f, 0.18f, 0.13f});
 }
 
@@ -470,13 +472,11 @@ void makeTunnelGrey(Rgb *out)
     // (five copies summed, / 64) use the whole 0..7 range without saturating.
     Rgb &img = out[0];
     Plane p(img.w, img.h);
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            float u = float(x) / img.w, v = float(y) / img.h;
-            float base = std::pow(fbm(u * 6, v * 6, 5001, 5, 6), 2.5f);
-            float veins = std::pow(ridged(u * 4, v * 4, 5002, 4, 4), 6.0f);
-            p.at(x, y) = clamp01(0.05f + 0.9f * base + 0.55f * veins);
-        }
+    forEachUv(img.w, img.h, [&](int x, int y, float u, float v) {
+        float base = std::pow(fbm(u * 6, v * 6, 5001, 5, 6), 2.5f);
+        float veins = std::pow(ridged(u * 4, v * 4, 5002, 4, 4), 6.0f);
+        p.at(x, y) = clamp01(0.05f + 0.9f * base + 0.55f * veins);
+    });
     img = greyImage(p);
 }
 

@@ -166,44 +166,42 @@ Material metalPlates(int w, int h, const MetalStyle &s)
 
     Material m{Rgb(w, h), Plane(w, h)};
     int big = 8, mid = 32;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            int id = owner[size_t(y) * w + x];
-            const Rect &r = panels[id];
-            const PanelLook &l = look[id];
-            float d = std::min(std::min(x + 0.5f - r.x0, r.x1 - x - 0.5f), std::min(y + 0.5f - r.y0, r.y1 - y - 0.5f));
-            float u = float(x) / w, v = float(y) / h;
-            float grime = fbm(u * big, v * big, s.seed + 11, 5, big);
-            float brush = l.vertical ? valueNoise(u * (w / 24), v * 256, s.seed + 12, w / 24, 256)
-                                     : valueNoise(u * 256, v * (h / 24), s.seed + 13, 256, h / 24);
-            float stainN = fbm(u * 4, v * 4, s.seed + 14, 5, 4);
-            float stain = smoothstep(0.58f, 0.72f, stainN) * s.stains;
-            float groove = 1 - smoothstep(0.6f, 2.2f, d);
-            float bevel = smoothstep(0.0f, 5.0f, d);
-            float chip = fbm(u * mid, v * mid, s.seed + 15, 3, mid);
-            float worn = smoothstep(1.5f, 3.0f, d) * (1 - smoothstep(3.0f, 10.0f, d)) * smoothstep(0.45f, 0.65f, chip);
-            float rustN = fbm(u * 16, v * 16, s.seed + 16, 4, 16);
-            float rustMask = clamp01(s.rust * smoothstep(0.45f, 0.75f, rustN) * (0.6f * groove + stain + 0.25f));
-            float tread = 0;
-            if (s.tread > 0) {
-                float a = (x + y) / 18.0f, b = (x - y) / 18.0f;
-                float fa = a - std::floor(a) - 0.5f, fb = b - std::floor(b) - 0.5f;
-                bool alt = (int(std::floor(a)) + int(std::floor(b))) & 1;
-                float lozenge = alt ? std::fabs(fa) * 3.2f + std::fabs(fb) * 0.9f : std::fabs(fb) * 3.2f + std::fabs(fa) * 0.9f;
-                tread = s.tread * (1 - smoothstep(0.45f, 0.6f, lozenge)) * bevel;
-            }
-
-            Col c = s.base * (1 + 0.12f * l.tone) * (0.8f + 0.4f * grime) * (0.94f + 0.12f * brush);
-            c = mixCol(c, Col{0.1f, 0.08f, 0.06f}, 0.55f * stain);
-            c = mixCol(c, rustColour * (0.7f + 0.6f * rustN), rustMask);
-            c = c * (1 - 0.7f * groove) + grey(0.16f * worn * s.wear);
-            c = c + grey(0.14f * scratch.at(x, y) * s.wear);
-            c = c * (1 - 0.8f * vents.at(x, y)) + grey(0.08f * tread);
-            c = c * (0.75f + 0.35f * pipes.at(x, y)) + grey(0.1f * rivets.at(x, y));
-            m.colour.set(x, y, c);
-            m.height.at(x, y) = 2.0f * bevel + 3.0f * rivets.at(x, y) + 5.0f * pipes.at(x, y) + 1.5f * tread -
-                                2.5f * groove - 0.6f * scratch.at(x, y) - 3.0f * vents.at(x, y) + 0.8f * grime;
+    forEachUv(w, h, [&](int x, int y, float u, float v) {
+        int id = owner[size_t(y) * w + x];
+        const Rect &r = panels[id];
+        const PanelLook &l = look[id];
+        float d = std::min(std::min(x + 0.5f - r.x0, r.x1 - x - 0.5f), std::min(y + 0.5f - r.y0, r.y1 - y - 0.5f));
+        float grime = fbm(u * big, v * big, s.seed + 11, 5, big);
+        float brush = l.vertical ? valueNoise(u * (w / 24), v * 256, s.seed + 12, w / 24, 256)
+                                 : valueNoise(u * 256, v * (h / 24), s.seed + 13, 256, h / 24);
+        float stainN = fbm(u * 4, v * 4, s.seed + 14, 5, 4);
+        float stain = smoothstep(0.58f, 0.72f, stainN) * s.stains;
+        float groove = 1 - smoothstep(0.6f, 2.2f, d);
+        float bevel = smoothstep(0.0f, 5.0f, d);
+        float chip = fbm(u * mid, v * mid, s.seed + 15, 3, mid);
+        float worn = smoothstep(1.5f, 3.0f, d) * (1 - smoothstep(3.0f, 10.0f, d)) * smoothstep(0.45f, 0.65f, chip);
+        float rustN = fbm(u * 16, v * 16, s.seed + 16, 4, 16);
+        float rustMask = clamp01(s.rust * smoothstep(0.45f, 0.75f, rustN) * (0.6f * groove + stain + 0.25f));
+        float tread = 0;
+        if (s.tread > 0) {
+            float a = (x + y) / 18.0f, b = (x - y) / 18.0f;
+            float fa = a - std::floor(a) - 0.5f, fb = b - std::floor(b) - 0.5f;
+            bool alt = (int(std::floor(a)) + int(std::floor(b))) & 1;
+            float lozenge = alt ? std::fabs(fa) * 3.2f + std::fabs(fb) * 0.9f : std::fabs(fb) * 3.2f + std::fabs(fa) * 0.9f;
+            tread = s.tread * (1 - smoothstep(0.45f, 0.6f, lozenge)) * bevel;
         }
+
+        Col c = s.base * (1 + 0.12f * l.tone) * (0.8f + 0.4f * grime) * (0.94f + 0.12f * brush);
+        c = mixCol(c, Col{0.1f, 0.08f, 0.06f}, 0.55f * stain);
+        c = mixCol(c, rustColour * (0.7f + 0.6f * rustN), rustMask);
+        c = c * (1 - 0.7f * groove) + grey(0.16f * worn * s.wear);
+        c = c + grey(0.14f * scratch.at(x, y) * s.wear);
+        c = c * (1 - 0.8f * vents.at(x, y)) + grey(0.08f * tread);
+        c = c * (0.75f + 0.35f * pipes.at(x, y)) + grey(0.1f * rivets.at(x, y));
+        m.colour.set(x, y, c);
+        m.height.at(x, y) = 2.0f * bevel + 3.0f * rivets.at(x, y) + 5.0f * pipes.at(x, y) + 1.5f * tread -
+                            2.5f * groove - 0.6f * scratch.at(x, y) - 3.0f * vents.at(x, y) + 0.8f * grime;
+    });
     bakeRelief(m.colour, m.height, s.relief, true);
     return m;
 }
@@ -253,19 +251,17 @@ void makeSentinel(Rgb *out)
     // Damage: light (neutral under multiplication) with scorch, cracks and
     // darkened seams following the same panels.
     Rgb &damage = out[1];
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            float u = float(x) / w, v = float(y) / h;
-            float burn = smoothstep(0.56f, 0.78f, fbm(u * 6, v * 6, 808, 6, 6));
-            CellSample c = worley(u * 24, v * 24, 809, 24);
-            float crackZone = smoothstep(0.5f, 0.7f, fbm(u * 3, v * 3, 810, 4, 3));
-            float crack = (1 - smoothstep(0.0f, 0.06f, c.f2 - c.f1)) * crackZone;
-            float seam = clamp01(-m.height.at(x, y) * 0.25f);
-            float grain = fbm(u * 64, v * 64, 811, 3, 64);
-            float dark = clamp01(0.75f * burn + 0.8f * crack + 0.3f * seam);
-            Col light = Col{0.93f, 0.9f, 0.85f} * (0.94f + 0.08f * grain);
-            damage.set(x, y, mixCol(light, Col{0.2f, 0.13f, 0.08f}, dark));
-        }
+    forEachUv(w, h, [&](int x, int y, float u, float v) {
+        float burn = smoothstep(0.56f, 0.78f, fbm(u * 6, v * 6, 808, 6, 6));
+        CellSample c = worley(u * 24, v * 24, 809, 24);
+        float crackZone = smoothstep(0.5f, 0.7f, fbm(u * 3, v * 3, 810, 4, 3));
+        float crack = (1 - smoothstep(0.0f, 0.06f, c.f2 - c.f1)) * crackZone;
+        float seam = clamp01(-m.height.at(x, y) * 0.25f);
+        float grain = fbm(u * 64, v * 64, 811, 3, 64);
+        float dark = clamp01(0.75f * burn + 0.8f * crack + 0.3f * seam);
+        Col light = Col{0.93f, 0.9f, 0.85f} * (0.94f + 0.08f * grain);
+        damage.set(x, y, mixCol(light, Col{0.2f, 0.13f, 0.08f}, dark));
+    });
     out[2] = normalMap(m.height, 1.2f, true);
 }
 
@@ -289,35 +285,33 @@ Material stoneBlocks(int w, int h, uint32_t seed)
     }
     Material m{Rgb(w, h), Plane(w, h)};
     float courseH = float(h) / courses;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            int ci = int((y + 0.5f) / courseH);
-            const Course &c = rows[ci];
-            float px = x + 0.5f;
-            // Nearest cut (wrapping) and the block index to the left of px.
-            float dx = 1e9f;
-            int block = int(c.cuts.size()) - 1;
-            for (size_t i = 0; i < c.cuts.size(); i++) {
-                float d = std::fabs(px - c.cuts[i]);
-                dx = std::min(dx, std::min(d, w - d));
-                if (px >= c.cuts[i])
-                    block = int(i);
-            }
-            float dy = std::min(y + 0.5f - ci * courseH, (ci + 1) * courseH - y - 0.5f);
-            float u = float(x) / w, v = float(y) / h;
-            float wobble = 3.0f * (fbm(u * 16, v * 16, seed + 1, 3, 16) - 0.5f);
-            float d = std::min(dx, dy) + wobble;
-            float round = smoothstep(1.0f, 14.0f, d);
-            float weather = fbm(u * 8, v * 8, seed + 2, 6, 8);
-            CellSample pit = worley(u * 40, v * 40, seed + 3, 40);
-            float pits = (1 - smoothstep(0.0f, 0.25f, pit.f1)) * smoothstep(0.5f, 0.7f, weather);
-            float tone = hash2(ci, block, seed + 4) - 0.5f;
-            m.height.at(x, y) = 6.0f * std::sqrt(round) + 3.0f * weather - 2.0f * pits;
-            Col base = Col{0.5f, 0.47f, 0.42f} * (1 + 0.25f * tone) * (0.7f + 0.5f * weather);
-            base = mixCol(base, Col{0.27f, 0.27f, 0.2f}, 0.5f * smoothstep(0.6f, 0.8f, fbm(u * 5, v * 5, seed + 5, 5, 5)));
-            base = base * (0.35f + 0.65f * round) * (1 - 0.4f * pits);
-            m.colour.set(x, y, base);
+    forEachUv(w, h, [&](int x, int y, float u, float v) {
+        int ci = int((y + 0.5f) / courseH);
+        const Course &c = rows[ci];
+        float px = x + 0.5f;
+        // Nearest cut (wrapping) and the block index to the left of px.
+        float dx = 1e9f;
+        int block = int(c.cuts.size()) - 1;
+        for (size_t i = 0; i < c.cuts.size(); i++) {
+            float d = std::fabs(px - c.cuts[i]);
+            dx = std::min(dx, std::min(d, w - d));
+            if (px >= c.cuts[i])
+                block = int(i);
         }
+        float dy = std::min(y + 0.5f - ci * courseH, (ci + 1) * courseH - y - 0.5f);
+        float wobble = 3.0f * (fbm(u * 16, v * 16, seed + 1, 3, 16) - 0.5f);
+        float d = std::min(dx, dy) + wobble;
+        float round = smoothstep(1.0f, 14.0f, d);
+        float weather = fbm(u * 8, v * 8, seed + 2, 6, 8);
+        CellSample pit = worley(u * 40, v * 40, seed + 3, 40);
+        float pits = (1 - smoothstep(0.0f, 0.25f, pit.f1)) * smoothstep(0.5f, 0.7f, weather);
+        float tone = hash2(ci, block, seed + 4) - 0.5f;
+        m.height.at(x, y) = 6.0f * std::sqrt(round) + 3.0f * weather - 2.0f * pits;
+        Col base = Col{0.5f, 0.47f, 0.42f} * (1 + 0.25f * tone) * (0.7f + 0.5f * weather);
+        base = mixCol(base, Col{0.27f, 0.27f, 0.2f}, 0.5f * smoothstep(0.6f, 0.8f, fbm(u * 5, v * 5, seed + 5, 5, 5)));
+        base = base * (0.35f + 0.65f * round) * (1 - 0.4f * pits);
+        m.colour.set(x, y, base);
+    });
     bakeRelief(m.colour, m.height, 0.3f, true);
     return m;
 }
@@ -326,24 +320,22 @@ Material stoneBlocks(int w, int h, uint32_t seed)
 Material organicWall(int w, int h, uint32_t seed, Col flesh, Col crease, int ribs)
 {
     Material m{Rgb(w, h), Plane(w, h)};
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            float u = float(x) / w, v = float(y) / h;
-            float warp = 0.08f * (fbm(u * 4, v * 4, seed, 4, 4) - 0.5f);
-            float rib = 0.5f + 0.5f * std::sin(6.2831853f * (ribs * (v + warp)));
-            rib = std::pow(rib, 1.5f);
-            float veins = ridged(u * 6, v * 6, seed + 1, 4, 6);
-            CellSample c = worley(u * 14, v * 14, seed + 2, 14);
-            float bumps = 1 - smoothstep(0.0f, 0.8f, c.f1);
-            float slime = fbm(u * 16, v * 16, seed + 3, 4, 16);
-            float hgt = 4.0f * rib + 2.5f * std::pow(veins, 4.0f) + 1.5f * bumps + slime;
-            m.height.at(x, y) = hgt;
-            float deep = clamp01(1 - (0.6f * rib + 0.4f * bumps));
-            Col col = mixCol(flesh, crease, deep);
-            col = mixCol(col, rustColour * 1.1f, 0.4f * smoothstep(0.55f, 0.75f, fbm(u * 5, v * 5, seed + 4, 5, 5)));
-            col = col * (0.8f + 0.35f * slime) + Col{0.25f, 0.08f, 0.05f} * std::pow(veins, 6.0f);
-            m.colour.set(x, y, col);
-        }
+    forEachUv(w, h, [&](int x, int y, float u, float v) {
+        float warp = 0.08f * (fbm(u * 4, v * 4, seed, 4, 4) - 0.5f);
+        float rib = 0.5f + 0.5f * std::sin(6.2831853f * (ribs * (v + warp)));
+        rib = std::pow(rib, 1.5f);
+        float veins = ridged(u * 6, v * 6, seed + 1, 4, 6);
+        CellSample c = worley(u * 14, v * 14, seed + 2, 14);
+        float bumps = 1 - smoothstep(0.0f, 0.8f, c.f1);
+        float slime = fbm(u * 16, v * 16, seed + 3, 4, 16);
+        float hgt = 4.0f * rib + 2.5f * std::pow(veins, 4.0f) + 1.5f * bumps + slime;
+        m.height.at(x, y) = hgt;
+        float deep = clamp01(1 - (0.6f * rib + 0.4f * bumps));
+        Col col = mixCol(flesh, crease, deep);
+        col = mixCol(col, rustColour * 1.1f, 0.4f * smoothstep(0.55f, 0.75f, fbm(u * 5, v * 5, seed + 4, 5, 5)));
+        col = col * (0.8f + 0.35f * slime) + Col{0.25f, 0.08f, 0.05f} * std::pow(veins, 6.0f);
+        m.colour.set(x, y, col);
+    });
     bakeRelief(m.colour, m.height, 0.35f, true);
     // Wet highlights on the crests.
     Rgb n = normalMap(m.height, 1.0f, true);
@@ -443,16 +435,15 @@ void makeWater(Rgb *out)
     Plane height(w, h);
     // Integer wave vectors keep the tile seamless.
     const int waves[][2] = {{3, 1}, {-2, 3}, {5, -2}, {1, 6}, {-7, 2}, {9, 4}, {-4, -9}, {13, -3}};
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            float u = float(x) / w, v = float(y) / h, sum = 0;
-            for (int i = 0; i < 8; i++) {
-                float amp = 1.0f / (1 + i * 0.6f);
-                float phase = 6.2831853f * (waves[i][0] * u + waves[i][1] * v) + i * 1.7f;
-                sum += amp * (1 - std::fabs(std::sin(phase * 0.5f))) ;
-            }
-            height.at(x, y) = sum + 1.5f * fbm(u * 16, v * 16, 1701, 4, 16);
+    forEachUv(w, h, [&](int x, int y, float u, float v) {
+        float sum = 0;
+        for (int i = 0; i < 8; i++) {
+            float amp = 1.0f / (1 + i * 0.6f);
+            float phase = 6.2831853f * (waves[i][0] * u + waves[i][1] * v) + i * 1.7f;
+            sum += amp * (1 - std::fabs(std::sin(phase * 0.5f))) ;
         }
+        height.at(x, y) = sum + 1.5f * fbm(u * 16, v * 16, 1701, 4, 16);
+    });
     Rgb n = normalMap(height, 6.0f, true);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
@@ -471,12 +462,10 @@ void makeGreyNoise(Rgb *out)
 {
     Rgb &img = out[0];
     Plane p(img.w, img.h);
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            float u = float(x) / img.w, v = float(y) / img.h;
-            float n = fbm(u * 8, v * 8, 1801, 6, 8);
-            p.at(x, y) = clamp01(0.5f + 1.6f * (n - 0.5f) + 0.12f * (hash2(x, y, 1802) - 0.5f));
-        }
+    forEachUv(img.w, img.h, [&](int x, int y, float u, float v) {
+        float n = fbm(u * 8, v * 8, 1801, 6, 8);
+        p.at(x, y) = clamp01(0.5f + 1.6f * (n - 0.5f) + 0.12f * (hash2(x, y, 1802) - 0.5f));
+    });
     img = greyImage(p);
 }
 
@@ -484,14 +473,12 @@ void makeRustStreaks(Rgb *out)
 {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            float u = float(x) / w, v = float(y) / h;
-            float streak = fbm(u * 48, v * 3, 1901, 4, 48, 3);
-            float drip = smoothstep(0.5f, 0.8f, streak) * (0.6f + 0.4f * fbm(u * 8, v * 8, 1902, 4, 8));
-            float grime = fbm(u * 6, v * 6, 1903, 5, 6);
-            Col c = Col{0.34f, 0.31f, 0.28f} * (0.7f + 0.6f * grime);
-            c = mixCol(c, rustColour * 1.2f, drip);
-            img.set(x, y, c);
-        }
+    forEachUv(w, h, [&](int x, int y, float u, float v) {
+        float streak = fbm(u * 48, v * 3, 1901, 4, 48, 3);
+        float drip = smoothstep(0.5f, 0.8f, streak) * (0.6f + 0.4f * fbm(u * 8, v * 8, 1902, 4, 8));
+        float grime = fbm(u * 6, v * 6, 1903, 5, 6);
+        Col c = Col{0.34f, 0.31f, 0.28f} * (0.7f + 0.6f * grime);
+        c = mixCol(c, rustColour * 1.2f, drip);
+        img.set(x, y, c);
+    });
 }

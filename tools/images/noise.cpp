@@ -55,13 +55,17 @@ float perlinNoise(float x, float y, uint32_t seed, int period, int periodY)
     return 1.41f * ((a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v);
 }
 
-float fbm(float x, float y, uint32_t seed, int octaves, int period, int periodY, float gain)
+// Sum of `octaves` layers, each at twice the frequency (and period) of the
+// one before and `gain` times its weight, over the total weight.
+// layer(x, y, octave, period, periodY, amp) returns the layer's weighted value.
+template <class Layer>
+static float octaveSum(float x, float y, int octaves, int period, int periodY, float gain, Layer layer)
 {
     if (periodY < 0)
         periodY = period;
     float sum = 0, amp = 1, norm = 0;
     for (int o = 0; o < octaves; o++) {
-        sum += amp * valueNoise(x, y, seed + 1013u * o, period, periodY);
+        sum += layer(x, y, o, period, periodY, amp);
         norm += amp;
         amp *= gain;
         x *= 2, y *= 2;
@@ -73,23 +77,19 @@ float fbm(float x, float y, uint32_t seed, int octaves, int period, int periodY,
     return sum / norm;
 }
 
+float fbm(float x, float y, uint32_t seed, int octaves, int period, int periodY, float gain)
+{
+    return octaveSum(x, y, octaves, period, periodY, gain, [&](float ox, float oy, int o, int px, int py, float amp) {
+        return amp * valueNoise(ox, oy, seed + 1013u * o, px, py);
+    });
+}
+
 float ridged(float x, float y, uint32_t seed, int octaves, int period, int periodY)
 {
-    if (periodY < 0)
-        periodY = period;
-    float sum = 0, amp = 1, norm = 0;
-    for (int o = 0; o < octaves; o++) {
-        float n = 1.0f - std::fabs(perlinNoise(x, y, seed + 7919u * o, period, periodY));
-        sum += amp * n * n;
-        norm += amp;
-        amp *= 0.5f;
-        x *= 2, y *= 2;
-        if (period > 0)
-            period *= 2;
-        if (periodY > 0)
-            periodY *= 2;
-    }
-    return sum / norm;
+    return octaveSum(x, y, octaves, period, periodY, 0.5f, [&](float ox, float oy, int o, int px, int py, float amp) {
+        float n = 1.0f - std::fabs(perlinNoise(ox, oy, seed + 7919u * o, px, py));
+        return amp * n * n;
+    });
 }
 
 CellSample worley(float x, float y, uint32_t seed, int period, int periodY)

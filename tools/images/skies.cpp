@@ -93,6 +93,17 @@ void environment(Rgb &img, const EnvStyle &s)
     img = sphereMap(img.w, [&](float x, float y, float z) { return envAt(s, x, y, z); });
 }
 
+// Tileable cloud cover of `cells` noise cells across: `clear` where the noise
+// is below low, `cloudy` above high.
+void cloudTile(Rgb &img, int cells, uint32_t seed, float low, float high, Col clear, Col cloudy)
+{
+    forEachUv(img.w, img.h, [&](int x, int y, float u, float v) {
+        float n = fbm(u * cells, v * cells, seed, 6, cells);
+        float cloud = smoothstep(low, high, n);
+        img.set(x, y, mixCol(clear, cloudy, cloud));
+    });
+}
+
 }  // namespace
 
 void makeSkyShells(Rgb *out)
@@ -102,15 +113,13 @@ void makeSkyShells(Rgb *out)
     panorama(out[0], s);
     // Alpha: bands along the elevation broken by holes, so stacked shells read as depth.
     Rgb &alpha = out[1];
-    for (int y = 0; y < alpha.h; y++)
-        for (int x = 0; x < alpha.w; x++) {
-            float u = float(x) / alpha.w, v = float(y) / alpha.h;
-            float warp = 0.06f * fbm(u * 4, v * 4, 2102, 4, 4, 4);
-            float bands = 0.5f + 0.5f * std::sin(6.2831853f * (7 * v + warp * 7));
-            bands = smoothstep(0.25f, 0.75f, bands);
-            float holes = smoothstep(0.38f, 0.58f, fbm(u * 12, v * 6, 2103, 5, 12, 6));
-            alpha.set(x, y, grey(0.9f * bands * holes + 0.06f * holes));
-        }
+    forEachUv(alpha.w, alpha.h, [&](int x, int y, float u, float v) {
+        float warp = 0.06f * fbm(u * 4, v * 4, 2102, 4, 4, 4);
+        float bands = 0.5f + 0.5f * std::sin(6.2831853f * (7 * v + warp * 7));
+        bands = smoothstep(0.25f, 0.75f, bands);
+        float holes = smoothstep(0.38f, 0.58f, fbm(u * 12, v * 6, 2103, 5, 12, 6));
+        alpha.set(x, y, grey(0.9f * bands * holes + 0.06f * holes));
+    });
 }
 
 void makeSeaSkyDome(Rgb *out)
@@ -119,29 +128,12 @@ void makeSeaSkyDome(Rgb *out)
                       {0.35f, 0.26f, 0.16f}, {0.42f, 0.45f, 0.5f}, {0.86f, 0.82f, 0.76f}, 0.55f, 0.09f});
 }
 
-void makeHazeTile(Rgb *out)
-{
-    Rgb &img = out[0];
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            float u = float(x) / img.w, v = float(y) / img.h;
-            float n = fbm(u * 6, v * 6, 2301, 6, 6);
-            float cloud = smoothstep(0.4f, 0.75f, n);
-            img.set(x, y, mixCol(Col{0.5f, 0.56f, 0.63f}, Col{0.82f, 0.8f, 0.76f}, cloud));
-        }
-}
+void makeHazeTile(Rgb *out) { cloudTile(out[0], 6, 2301, 0.4f, 0.75f, {0.5f, 0.56f, 0.63f}, {0.82f, 0.8f, 0.76f}); }
 
 void makeDarkSky(Rgb *out)
 {
     // Multiplied over the picture: mostly light, clouds darken it.
-    Rgb &img = out[0];
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            float u = float(x) / img.w, v = float(y) / img.h;
-            float n = fbm(u * 5, v * 5, 2401, 6, 5);
-            float cloud = smoothstep(0.35f, 0.8f, n);
-            img.set(x, y, mixCol(Col{0.86f, 0.84f, 0.82f}, Col{0.3f, 0.32f, 0.38f}, cloud));
-        }
+    cloudTile(out[0], 5, 2401, 0.35f, 0.8f, {0.86f, 0.84f, 0.82f}, {0.3f, 0.32f, 0.38f});
 }
 
 void makeCorridorEnvironment(Rgb *out)
