@@ -233,27 +233,26 @@ void moskBindTexturePair(Texture *t0, RenderFlags f0, Texture *t1, RenderFlags f
     loadTextureMatrix(t0);
 }
 
-void moskSetFrameBlendCombiner(Texture *texture, RenderFlags flags) {
-    mglActiveTextureARB(GL_TEXTURE0_ARB);
+// Makes `unit` active with 2-D texturing of `texture` and its flags.
+static void bindUnit2D(GLenum unit, Texture *texture, RenderFlags flags) {
+    mglActiveTextureARB(unit);
     glDisable(GL_TEXTURE_1D);
     if (cubeMapSupported) glDisable(GL_TEXTURE_CUBE_MAP_ARB);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture->glName);
     moskSetTextureFlags(texture->flags | flags);
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
+}
+
+void moskSetFrameBlendCombiner(Texture *texture, RenderFlags flags) {
+    bindUnit2D(GL_TEXTURE0_ARB, texture, flags);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
     setSource(0, GL_TEXTURE);
     setCombine(GL_REPLACE, GL_REPLACE);
     loadTextureMatrix(nullptr);
 
     // Unit 1: unit 0's texel x primary alpha + own texel x (1 - primary alpha).
-    mglActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_1D);
-    if (cubeMapSupported) glDisable(GL_TEXTURE_CUBE_MAP_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture->glName);
-    moskSetTextureFlags(texture->flags | flags);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
+    bindUnit2D(GL_TEXTURE1_ARB, texture, flags);
     combinePreviousWithTexture();
     setSource(2, GL_PRIMARY_COLOR_ARB);
     setCombine(GL_INTERPOLATE_ARB, GL_INTERPOLATE_ARB);

@@ -10,22 +10,7 @@
 
 namespace {
 
-struct Level {
-    int w, h;
-    std::vector<unsigned char> px;
-    const unsigned char *at(int x, int y) const { return &px[((size_t)y * w + x) * 4]; }
-};
-
-Level readLevel(const Texture *t, int level) {
-    Level l{0, 0, {}};
-    glBindTexture(GL_TEXTURE_2D, t->glName);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &l.w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &l.h);
-    l.px.resize((size_t)l.w * l.h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (l.w > 0) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, l.px.data());
-    return l;
-}
+TexLevel readLevel(const Texture *t, int level) { return readTextureLevel(t->glName, level); }
 
 // A texture built by moskBuildMipmaps from the given texels.
 Texture *mipmapped(int w, int h, std::vector<unsigned char> px) {
@@ -65,7 +50,7 @@ TEST_F(TexFilters, LevelSizesAndTheCentredReduction) {
     px[4 + 0] = 255;
     px[4 + 3] = 255;
     Texture *row = mipmapped(4, 1, px);
-    Level l1 = readLevel(row, 1), l2 = readLevel(row, 2);
+    TexLevel l1 = readLevel(row, 1), l2 = readLevel(row, 2);
     ASSERT_EQ(l1.w, 2);
     ASSERT_EQ(l1.h, 1);
     ASSERT_EQ(l2.w, 1);
@@ -82,7 +67,7 @@ TEST_F(TexFilters, LevelSizesAndTheCentredReduction) {
 TEST_F(TexFilters, UniformGreyKeepsItsValueInsideAndDarkensAtTheRim) {
     // Built through the solid-colour constructor, as the production does.
     Texture *t = moskSolidTexture(64, 64, 128, 128, 128, 255, 1, 1, 1, 0);
-    Level l0 = readLevel(t, 0), l1 = readLevel(t, 1), l2 = readLevel(t, 2);
+    TexLevel l0 = readLevel(t, 0), l1 = readLevel(t, 1), l2 = readLevel(t, 2);
     ASSERT_EQ(l1.w, 32);
     ASSERT_EQ(l2.w, 16);
     EXPECT_EQ(readLevel(t, 6).w, 1);
@@ -135,7 +120,7 @@ TEST_F(TexFilters, BlurAtlasCellLayout) {
     EXPECT_FLOAT_EQ(t->scaleT, 0.5f);
     EXPECT_FLOAT_EQ(t->scaleR, 0.5f);
     EXPECT_EQ(t->flags, (uint32_t)TexNoMipmap);
-    Level a = readLevel(t, 0);
+    TexLevel a = readLevel(t, 0);
     // Each cell shows the whole image at its size: the colour edge is at the
     // cell's middle column, checked a safe distance either side (the
     // strongest blur, cell 9, spreads about 11 texels) on the middle row.
@@ -180,7 +165,7 @@ TEST_F(TexFilters, BlurScaleZeroLeavesCellsOneToNineTransparentBlack) {
     int steps = loadSteps;
     Texture *t = moskLoadBlurAtlas(path.c_str(), path.c_str(), nullptr, 0, TexNoMipmap);
     EXPECT_EQ(loadSteps, steps + 1);
-    Level a = readLevel(t, 0);
+    TexLevel a = readLevel(t, 0);
     ASSERT_EQ(a.w, 128);
     for (int y = 0; y < 128; y++)
         for (int x = 0; x < 128; x++) {

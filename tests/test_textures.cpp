@@ -17,22 +17,7 @@ std::string fixtureDir() {
 }
 std::string fixture(const char *name) { return fixtureDir() + "/" + name; }
 
-struct TexImage {
-    int w, h;
-    std::vector<unsigned char> px;
-    const unsigned char *at(int x, int y) const { return &px[((size_t)y * w + x) * 4]; }
-};
-
-TexImage readLevel(const Texture *t, int level) {
-    TexImage img{0, 0, {}};
-    glBindTexture(GL_TEXTURE_2D, t->glName);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &img.w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &img.h);
-    img.px.resize((size_t)img.w * img.h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (img.w > 0) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, img.px.data());
-    return img;
-}
+TexLevel readLevel(const Texture *t, int level) { return readTextureLevel(t->glName, level); }
 
 void expectTexel(const unsigned char *p, int r, int g, int b, int a, int tol, const char *where) {
     EXPECT_NEAR(p[0], r, tol) << where;
@@ -65,7 +50,7 @@ TEST_F(Textures, PadsToPowersOfTwoWithOpaqueWhiteAndScalesToTheUsedArea) {
     EXPECT_FLOAT_EQ(t->scaleR, 0.5f);
     EXPECT_EQ(t->flags, (uint32_t)TexNoMipmap);   // other option bits are not stored
 
-    TexImage img = readLevel(t, 0);
+    TexLevel img = readLevel(t, 0);
     ASSERT_EQ(img.w, 1024);
     ASSERT_EQ(img.h, 512);
     expectTexel(img.at(20, 20), 220, 30, 10, 255, 4, "top of image");
@@ -90,7 +75,7 @@ TEST_F(Textures, AlphaComesFromTheAlphaImagesRedChannel) {
         o[2] = 255 - (unsigned char)(x * 2);
     }));
     Texture *t = moskLoadTexture(path.c_str(), path.c_str(), nullptr, 1, 1, 1, TexNoMipmap);
-    TexImage img = readLevel(t, 0);
+    TexLevel img = readLevel(t, 0);
     int checked = 0;
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++, checked++) ASSERT_EQ(img.at(x, y)[3], img.at(x, y)[0]);
@@ -98,7 +83,7 @@ TEST_F(Textures, AlphaComesFromTheAlphaImagesRedChannel) {
 
     // Alpha only: the colour is white, the alpha the image's red.
     Texture *a = moskLoadTexture(nullptr, path.c_str(), nullptr, 1, 1, 1, TexNoMipmap);
-    TexImage aimg = readLevel(a, 0);
+    TexLevel aimg = readLevel(a, 0);
     expectTexel(aimg.at(10, 5), 255, 255, 255, img.at(10, 5)[0], 0, "alpha-only texture");
 }
 
@@ -115,10 +100,10 @@ TEST_F(Textures, RecolourCallbackSeesAndReturnsPackedPixels) {
         o[1] = (unsigned char)(y * 16);
         o[2] = 100;
     }));
-    TexImage plain = readLevel(moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, TexNoMipmap), 0);
-    TexImage same = readLevel(moskLoadTexture(path.c_str(), nullptr, identity, 1, 1, 1, TexNoMipmap), 0);
+    TexLevel plain = readLevel(moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, TexNoMipmap), 0);
+    TexLevel same = readLevel(moskLoadTexture(path.c_str(), nullptr, identity, 1, 1, 1, TexNoMipmap), 0);
     EXPECT_EQ(plain.px, same.px);
-    TexImage swapped = readLevel(moskLoadTexture(path.c_str(), nullptr, swapRedBlue, 1, 1, 1, TexNoMipmap), 0);
+    TexLevel swapped = readLevel(moskLoadTexture(path.c_str(), nullptr, swapRedBlue, 1, 1, 1, TexNoMipmap), 0);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 32; x++) {
             const unsigned char *p = plain.at(x, y), *s = swapped.at(x, y);
@@ -149,7 +134,7 @@ TEST_F(Textures, GreyscaleJpegIsExpandedToRgb) {
 TEST_F(Textures, NoiseAndSolidTextures) {
     // Two generator steps per texel: grey from moskRand, alpha from moskRandFloat.
     randState = 0;
-    TexImage one = readLevel(moskNoiseTexture(1, 1, TexNoMipmap), 0);
+    TexLevel one = readLevel(moskNoiseTexture(1, 1, TexNoMipmap), 0);
     expectTexel(one.at(0, 0), 0, 0, 0, 0, 0, "states 1 and 69070");
     randState = 0;
     Texture *n = moskNoiseTexture(2, 1, TexNoMipmap | TexClamp);
@@ -178,7 +163,7 @@ TEST_F(Textures, ScreenTextureCoversThePicture) {
     EXPECT_EQ(screenTexture->flags, (uint32_t)(TexClamp | TexNoMipmap));
     EXPECT_FLOAT_EQ(screenTexture->scaleS, (float)screenInfo.width / screenInfo.pow2Width);
     EXPECT_EQ(moskScreenFormat(), (unsigned)GL_RGBA8);   // the window has alpha bits
-    TexImage img = readLevel(screenTexture, 0);
+    TexLevel img = readLevel(screenTexture, 0);
     bool allZero = true;
     for (unsigned char b : img.px) allZero = allZero && b == 0;
     EXPECT_TRUE(allZero);

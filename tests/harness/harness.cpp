@@ -50,6 +50,17 @@ void meanColour(int x, int y, int w, int h, double out[4]) {
     for (int i = 0; i < 4; i++) out[i] = px.empty() ? 0 : s[i] / px.size();
 }
 
+TexLevel readTextureLevel(unsigned int glName, int level) {
+    TexLevel l{0, 0, {}};
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &l.w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &l.h);
+    l.px.resize((size_t)l.w * l.h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (l.w > 0) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, l.px.data());
+    return l;
+}
+
 static void drain(int fd, std::string &into) {
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof buf);

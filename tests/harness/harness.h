@@ -27,6 +27,14 @@ std::vector<Rgba> readPixels(int x, int y, int w, int h);
 // Mean colour of a rectangle of the back buffer, channels 0..255.
 void meanColour(int x, int y, int w, int h, double out[4]);
 
+// One mip level of a 2-D texture, read back as RGBA bytes (row 0 first).
+struct TexLevel {
+    int w, h;
+    std::vector<unsigned char> px;
+    const unsigned char *at(int x, int y) const { return &px[((size_t)y * w + x) * 4]; }
+};
+TexLevel readTextureLevel(unsigned int glName, int level);
+
 struct ChildResult {
     int exitCode;      // -1 when killed by a signal or timed out
     bool timedOut;
