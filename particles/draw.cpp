@@ -19,25 +19,37 @@ static void billboardAxes(float right[3], float up[3]) {
     }
 }
 
-void moskDrawParticles(const float *positions, const float *rotations, const float *sizes,
-                       const float *colours, int count, const Camera *camera, Texture *texture,
-                       float sizeScale, float colourScale, uint32_t particleFlags,
-                       RenderFlags renderFlags) {
+// Culls and depth-orders the particles, then hands the kept ones to
+// drawBatch(first kept index, count, right, up) in batches.
+template <typename DrawBatch>
+static void drawOrdered(const float *positions, int count, const Camera *camera, int sort,
+                        int keep, DrawBatch drawBatch) {
     void *mark = moskTempAlloc(0);
     int32_t *kept;
     float *keys;
-    int n = moskDepthOrder(positions, count, camera, particleFlags & ParticleSort,
-                           particleFlags & ParticleKeep, &kept, &keys);
+    int n = moskDepthOrder(positions, count, camera, sort, keep, &kept, &keys);
     if (n > 0) {
         float right[3], up[3];
         billboardAxes(right, up);
         for (int first = 0; first < n; first += particleBatchSize) {
             int size = n - first < particleBatchSize ? n - first : particleBatchSize;
-            moskDrawParticleBatch(positions, rotations, sizes, colours, kept + first, size, right,
-                                  up, texture, sizeScale, colourScale, particleFlags, renderFlags);
+            drawBatch(kept + first, size, right, up);
         }
     }
     moskTempFree(mark);
+}
+
+void moskDrawParticles(const float *positions, const float *rotations, const float *sizes,
+                       const float *colours, int count, const Camera *camera, Texture *texture,
+                       float sizeScale, float colourScale, uint32_t particleFlags,
+                       RenderFlags renderFlags) {
+    drawOrdered(positions, count, camera, particleFlags & ParticleSort,
+                particleFlags & ParticleKeep,
+                [&](const int32_t *kept, int size, const float *right, const float *up) {
+                    moskDrawParticleBatch(positions, rotations, sizes, colours, kept, size, right,
+                                          up, texture, sizeScale, colourScale, particleFlags,
+                                          renderFlags);
+                });
 }
 
 void moskDrawSpriteParticles(const SpriteSheet *sheet, const float *positions,
@@ -46,20 +58,10 @@ void moskDrawSpriteParticles(const SpriteSheet *sheet, const float *positions,
                              const int32_t *pnum, float sizeScale, float colourScale,
                              uint32_t particleFlags, RenderFlags renderFlags) {
     if (!fade || !pnum) moskFatal("give me fadebuf and pnumbuf dipshit!");
-    void *mark = moskTempAlloc(0);
-    int32_t *kept;
-    float *keys;
-    int n = moskDepthOrder(positions, count, camera, particleFlags & SpriteSort,
-                           particleFlags & SpriteKeep, &kept, &keys);
-    if (n > 0) {
-        float right[3], up[3];
-        billboardAxes(right, up);
-        for (int first = 0; first < n; first += particleBatchSize) {
-            int size = n - first < particleBatchSize ? n - first : particleBatchSize;
-            moskDrawSpriteBatch(sheet, positions, rotations, sizes, colours, kept + first, size,
-                                right, up, fade, pnum, sizeScale, colourScale, particleFlags,
-                                renderFlags);
-        }
-    }
-    moskTempFree(mark);
+    drawOrdered(positions, count, camera, particleFlags & SpriteSort, particleFlags & SpriteKeep,
+                [&](const int32_t *kept, int size, const float *right, const float *up) {
+                    moskDrawSpriteBatch(sheet, positions, rotations, sizes, colours, kept, size,
+                                        right, up, fade, pnum, sizeScale, colourScale,
+                                        particleFlags, renderFlags);
+                });
 }

@@ -640,3 +640,12 @@ void checkModel(const Model &m) {
             fail(m, "seam pair (%d, %d) does not join two copies of one place", s[0], s[1]);
     }
 }
+
+std::vector<V3> squareSection(V3 c, V3 out, double rOut, double rZ) {
+    std::vector<V3> ring;
+    for (int j = 0; j < 4; j++) {
+        double a = -2 * M_PI * j / 4 + M_PI / 4;
+        ring.push_back(c + out * (rOut * std::cos(a)) + v3(0, 0, rZ * std::sin(a)));
+    }
+    return ring;
+}

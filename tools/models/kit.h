@@ -90,6 +90,10 @@ Span sweep(Model &m, const std::vector<std::vector<V3>> &rings, const SweepOpts 
 // starting on +x, in the plane z = h, radii rx, ry.
 std::vector<V3> ellipseRing(const Frame &f, double h, double rx, double ry, int n,
                             double phase = 0);
+// Square cross-section (a diamond turned 45 degrees) round point c: `out`
+// is the outward direction in the xy plane, half-widths rOut along it and rZ
+// along z. Sweeping a loop of these gives rails and ribs.
+std::vector<V3> squareSection(V3 c, V3 out, double rOut, double rZ);
 // Profile point of a lathe: radius and height.
 struct RZ {
     double r, z;

@@ -160,12 +160,7 @@ void railing(Model &m, double hx, double hy, double z, double round, int perSide
             double a = a0 + (M_PI / 2) * k / perSide;
             V3 c = v3(cx + round * std::cos(a), cy + round * std::sin(a), z);
             V3 out = v3(std::cos(a), std::sin(a), 0);
-            std::vector<V3> ring;
-            for (int j = 0; j < 4; j++) {
-                double p = -2 * M_PI * j / 4 + M_PI / 4;
-                ring.push_back(c + out * (0.08 * std::cos(p)) + v3(0, 0, 0.08 * std::sin(p)));
-            }
-            rs.push_back(ring);
+            rs.push_back(squareSection(c, out, 0.08, 0.08));
         }
     };
     corner(hx - round, hy - round, 0);
@@ -223,12 +218,7 @@ void makeRig(Model &m) {
             V3 c = corner(k, z), nx = corner((k + 1) % 4, z), pv = corner((k + 3) % 4, z);
             for (V3 p : {lerp(c, pv, 0.06), lerp(c, nx, 0.06)}) {
                 V3 out = unit(v3(p.x - dx, p.y - dy, 0));
-                std::vector<V3> ring;
-                for (int j = 0; j < 4; j++) {
-                    double a = -2 * M_PI * j / 4 + M_PI / 4;
-                    ring.push_back(p + out * (0.09 * std::cos(a)) + v3(0, 0, 0.09 * std::sin(a)));
-                }
-                frame.push_back(ring);
+                frame.push_back(squareSection(p, out, 0.09, 0.09));
             }
         }
         SweepOpts fo;

@@ -43,12 +43,7 @@ void makeWalkerFloor(Model &m) {
         for (V2 p : path) {
             V3 c = v3(p.u, p.v, z);
             V3 out = unit(v3(p.u / 3.62, p.v / 3.52, 0));
-            std::vector<V3> ring;
-            for (int j = 0; j < 4; j++) {
-                double a = -2 * M_PI * j / 4 + M_PI / 4;
-                ring.push_back(c + out * (0.16 * std::cos(a)) + v3(0, 0, 0.22 * std::sin(a)));
-            }
-            rib.push_back(ring);
+            rib.push_back(squareSection(c, out, 0.16, 0.22));
         }
         SweepOpts ro;
         ro.seam = false;
