@@ -69,7 +69,8 @@ static ClockRun measureClock(const std::string &tone) {
     }
     const double slope = swc / sww, offset = mc - slope * mw;
     std::vector<double> dev;
-    for (size_t i = 0; i < wall.size(); i++) dev.push_back(std::fabs(clock[i] - (offset + slope * wall[i])));
+    for (size_t i = 0; i < wall.size(); i++)
+        dev.push_back(std::fabs(clock[i] - (offset + slope * wall[i])));
     std::sort(dev.begin(), dev.end());
     r.jitterP99 = dev[(size_t)(0.99 * (dev.size() - 1))];
     r.driftMs = clock.back() - wall.back();
@@ -133,7 +134,7 @@ int main() {
         worst.backwards = std::max(worst.backwards, r.backwards);
         if (std::fabs(r.driftMs) > std::fabs(worst.driftMs)) worst.driftMs = r.driftMs;
     }
-    printf("clock: jitter_p99_ms=%.3f backwards=%d drift_ms=%.2f\n", worst.jitterP99, worst.backwards,
-           worst.driftMs);
+    printf("clock: jitter_p99_ms=%.3f backwards=%d drift_ms=%.2f\n", worst.jitterP99,
+           worst.backwards, worst.driftMs);
     return 0;
 }

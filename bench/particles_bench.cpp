@@ -91,9 +91,9 @@ const ShrineCase &shrineCase() {
     for (int l = 0; l < 7; l++)
         for (int m = 0; m < 50; m++) {
             double a = l / 7.0 * 2 * M_PI - 0.42857142857142855;
-            c.occluders.insert(c.occluders.end(), {(float)(std::sin(a) * 1.45),
-                                                   (float)(m * 1.5 / 50),
-                                                   (float)(std::cos(a) * 1.45)});
+            c.occluders.insert(
+                c.occluders.end(),
+                {(float)(std::sin(a) * 1.45), (float)(m * 1.5 / 50), (float)(std::cos(a) * 1.45)});
         }
     double T = 2.3, a3 = -0.75 * T * M_PI + 2.57609777594363;
     c.light[0] = (float)(std::sin(a3) * 1.2325);
@@ -105,8 +105,8 @@ const ShrineCase &shrineCase() {
 void BM_ParticleShadow(benchmark::State &state) {
     const ShrineCase &c = shrineCase();
     for (auto _ : state) {
-        float *rgba = moskParticleShadow(c.particles.data(), 10000, c.occluders.data(), 350,
-                                         c.light, 0.15f);
+        float *rgba =
+            moskParticleShadow(c.particles.data(), 10000, c.occluders.data(), 350, c.light, 0.15f);
         benchmark::DoNotOptimize(rgba[0]);
         free(rgba);
     }

@@ -42,7 +42,7 @@ template <class F> double medianMs(const char *name, F work) {
 
 int main() {
     harnessOpenWindow();
-    loadingDone = 1;   // no loading frames inside the timings
+    loadingDone = 1;  // no loading frames inside the timings
 
     // Fixed inputs: the engine's own generator from state 0.
     randState = 0;
@@ -62,13 +62,12 @@ int main() {
     glGenTextures(1, &tex);
     std::vector<unsigned char> work(noise.size());
     double mip = medianMs("moskBuildMipmaps 1024x1024", [&] {
-        work = noise;   // the builder overwrites its buffer
+        work = noise;  // the builder overwrites its buffer
         glBindTexture(GL_TEXTURE_2D, tex);
         moskBuildMipmaps(n, n, work.data());
     });
-    double atlas = medianMs("moskLoadBlurAtlas 512x512 blurScale 1", [&] {
-        moskLoadBlurAtlas(path.c_str(), nullptr, nullptr, 1.0f, 0);
-    });
+    double atlas = medianMs("moskLoadBlurAtlas 512x512 blurScale 1",
+                            [&] { moskLoadBlurAtlas(path.c_str(), nullptr, nullptr, 1.0f, 0); });
     double glu = medianMs("gluBuild2DMipmaps 1024x1024", [&] {
         work = noise;
         glBindTexture(GL_TEXTURE_2D, tex);

@@ -74,7 +74,8 @@ void moskDrawBackdrop(Texture *texture, float intensity, RenderFlags flags) {
     // 1.5 times the picture with coordinates -0.25..1.25: the image covers
     // the picture exactly, upright, its border texels clamped beyond.
     static const float corners[4][2] = {{-1.5f, -1.5f}, {1.5f, -1.5f}, {1.5f, 1.5f}, {-1.5f, 1.5f}};
-    static const float coords[4][2] = {{-0.25f, 1.25f}, {1.25f, 1.25f}, {1.25f, -0.25f}, {-0.25f, -0.25f}};
+    static const float coords[4][2] = {
+        {-0.25f, 1.25f}, {1.25f, 1.25f}, {1.25f, -0.25f}, {-0.25f, -0.25f}};
     glBegin(GL_POLYGON);
     for (int i = 0; i < 4; i++) {
         glTexCoord2f(coords[i][0], coords[i][1]);

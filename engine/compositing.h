@@ -6,7 +6,7 @@
 
 // Successively halved copies of the frame for the glow.
 struct BlurChain {
-    int count;              // usable levels
+    int count;  // usable levels
     Texture *levels[16];
 };
 

@@ -13,8 +13,7 @@ Mesh *moskMakeBox(float halfSize, RenderFlags flags);
 Mesh *moskMakeSphere(int slices, int stacks, RenderFlags flags);
 // Flat grid in the y = 0 plane, one texture repeat per cell. Centred for
 // odd counts; even counts sit half a cell toward -x / -z.
-Mesh *moskMakeGridTiled(int columns, int rows, float cellWidth, float cellDepth,
-                        RenderFlags flags);
+Mesh *moskMakeGridTiled(int columns, int rows, float cellWidth, float cellDepth, RenderFlags flags);
 // The same grid with one texture repeat over the whole grid.
 Mesh *moskMakeGrid(int columns, int rows, float cellWidth, float cellDepth, RenderFlags flags);
 // Open tube of radius 1 and height rows, centred on the origin, row 0 on

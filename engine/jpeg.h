@@ -13,8 +13,8 @@ unsigned char *moskLoadJpeg(const char *path, int *outWidth, int *outHeight);
 
 // A colour image and an optional alpha image, decoded and checked to match.
 struct ImagePair {
-    unsigned char *colour;   // RGB, or null: all white
-    unsigned char *alpha;    // RGB whose red is the alpha, or null: opaque
+    unsigned char *colour;  // RGB, or null: all white
+    unsigned char *alpha;   // RGB whose red is the alpha, or null: opaque
     int width, height;
 };
 // Decodes alpha first, then colour (the order the loaders read files in).
@@ -23,5 +23,4 @@ ImagePair moskLoadImagePair(const char *colourPath, const char *alphaPath);
 void moskFreeImagePair(ImagePair *pair);
 // Writes the pair as RGBA into `out`, rows `outStride` texels apart, passing
 // every pixel through `recolour` when given.
-void moskComposeRgba(const ImagePair &pair, RecolourFn recolour, unsigned char *out,
-                     int outStride);
+void moskComposeRgba(const ImagePair &pair, RecolourFn recolour, unsigned char *out, int outStride);

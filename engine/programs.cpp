@@ -32,7 +32,9 @@ const ProgramSpec programSpecs[CgProgramCount] = {
     {"vs_zblur", CgVertex, {"modelViewProj", "textureMatrix"}},
     {"ps_zblur", CgFragment, {"texture", "xres", "yres", "colBri", "briBri"}},
     {"ps_refract", CgFragment, {"cubeMap"}},
-    {"vs_pillar", CgVertex, {"modelViewProj", "textureMatrix", "modelView", "modelViewIT", "light"}},
+    {"vs_pillar",
+     CgVertex,
+     {"modelViewProj", "textureMatrix", "modelView", "modelViewIT", "light"}},
     {"ps_pillar", CgFragment, {"texture1", "normal", "envi", "brie"}},
     {"vs_altar", CgVertex, {"modelViewProj", "textureMatrix", "modelView", "modelViewIT", "light"}},
     {"ps_altar", CgFragment, {"texture1", "normal", "envi"}},
@@ -44,8 +46,8 @@ const ProgramSpec programSpecs[CgProgramCount] = {
 CgParamKind kindOf(const char *name) {
     static const char *const matrices[] = {"modelViewProj", "textureMatrix", "modelView",
                                            "modelViewIT"};
-    static const char *const samplers[] = {"texture", "texture1", "texture2", "normal",
-                                           "normal1", "normalMap", "envi", "cubeMap"};
+    static const char *const samplers[] = {"texture", "texture1",  "texture2", "normal",
+                                           "normal1", "normalMap", "envi",     "cubeMap"};
     static const char *const vectors[] = {"camera", "light", "light1"};
     for (const char *m : matrices)
         if (!strcmp(name, m)) return CgMatrixParam;
@@ -87,10 +89,7 @@ std::vector<LinkedPair> linkedPairs;
 // Index into linkedPairs of the bound pair, or -1.
 int boundPair = -1;
 
-template <typename F>
-void fetch(F &fn, const char *name) {
-    fn = (F)platGetProcAddress(name);
-}
+template <typename F> void fetch(F &fn, const char *name) { fn = (F)platGetProcAddress(name); }
 
 bool glslSupported() {
     const char *version = (const char *)glGetString(GL_SHADING_LANGUAGE_VERSION);
@@ -175,7 +174,7 @@ void uploadIfBound(ShaderProgram *p, const CgParam *param) {
     upload(*param, pair.locations[base + int(param - p->params)]);
 }
 
-void multiply(const float *a, const float *b, float *out) {   // column-major a x b
+void multiply(const float *a, const float *b, float *out) {  // column-major a x b
     for (int c = 0; c < 4; c++)
         for (int r = 0; r < 4; r++) {
             double s = 0;
@@ -209,8 +208,8 @@ void invert(float *m) {
              a[8] * a[3] * a[13] - a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
     inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] +
               a[8] * a[2] * a[13] + a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
-    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] +
-             a[5] * a[3] * a[14] + a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] +
+             a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
     inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] -
              a[4] * a[3] * a[14] - a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
     inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] +
@@ -219,12 +218,12 @@ void invert(float *m) {
               a[4] * a[2] * a[13] - a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
     inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] -
              a[5] * a[3] * a[10] - a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
-    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] +
-             a[4] * a[3] * a[10] + a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
-    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] -
-              a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] +
-              a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] +
+             a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
+    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
+              a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
+              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
     double det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
     if (det == 0 || !std::isfinite(det)) return;
     for (int i = 0; i < 16; i++) m[i] = float(inv[i] / det);
@@ -266,9 +265,9 @@ void moskInitCgProfiles() {
     fetch(mglUniformMatrix4fv, "glUniformMatrix4fv");
     bool entryPoints = mglCreateShader && mglShaderSource && mglCompileShader && mglGetShaderiv &&
                        mglGetShaderInfoLog && mglCreateProgram && mglAttachShader &&
-                       mglLinkProgram && mglGetProgramiv && mglGetProgramInfoLog &&
-                       mglUseProgram && mglGetUniformLocation && mglUniform1i && mglUniform1f &&
-                       mglUniform3f && mglUniformMatrix4fv;
+                       mglLinkProgram && mglGetProgramiv && mglGetProgramInfoLog && mglUseProgram &&
+                       mglGetUniformLocation && mglUniform1i && mglUniform1f && mglUniform3f &&
+                       mglUniformMatrix4fv;
     bool supported = entryPoints && glslSupported();
 
     // Both kinds are compiled by the same GLSL compiler: one check serves.

@@ -38,15 +38,15 @@ enum { CgMaxParams = 5 };
 struct CgParam {
     const char *name;
     CgParamKind kind;
-    float value[16];      // matrix (column-major), vector (3) or float (1)
-    bool valueSet;        // uploaded at bind time only once set
-    unsigned int texture; // samplers: GL texture name
-    unsigned int target;  // samplers: GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
-    int unit;             // samplers: texture unit, by order among the samplers
+    float value[16];       // matrix (column-major), vector (3) or float (1)
+    bool valueSet;         // uploaded at bind time only once set
+    unsigned int texture;  // samplers: GL texture name
+    unsigned int target;   // samplers: GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
+    int unit;              // samplers: texture unit, by order among the samplers
 };
 
 struct ShaderProgram {
-    const char *name;     // e.g. "ps_hueRotate"
+    const char *name;  // e.g. "ps_hueRotate"
     CgKind kind;
     char path[64];        // "data/shaders/ps_hueRotate.frag"
     unsigned int shader;  // compiled GL shader object

@@ -158,8 +158,8 @@ int moskSetCamera(const Camera *c) {
     glRotatef(c->roll, 0, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(c->eye[0], c->eye[1], c->eye[2], c->target[0], c->target[1], c->target[2],
-              c->up[0], c->up[1], c->up[2]);
+    gluLookAt(c->eye[0], c->eye[1], c->eye[2], c->target[0], c->target[1], c->target[2], c->up[0],
+              c->up[1], c->up[2]);
     return 0;
 }
 

@@ -38,17 +38,17 @@ enum : uint32_t {
 };
 
 // The render-state bits moskSetRenderFlags looks at.
-extern const uint32_t renderFlagMask;   // 0x602CBFC0
+extern const uint32_t renderFlagMask;  // 0x602CBFC0
 
 struct Camera {
     float eye[3];
     float target[3];
     float up[3];
-    float shiftX, shiftY;   // lens shift in normalised device units
+    float shiftX, shiftY;  // lens shift in normalised device units
     float spare;
     float nearClip, farClip;
-    float fov;              // vertical, degrees
-    float roll;             // degrees about the view axis
+    float fov;   // vertical, degrees
+    float roll;  // degrees about the view axis
 };
 
 // Per-frame counters for the information panel.
@@ -75,8 +75,8 @@ void moskResetState(const float *clearColour);
 void moskClearScreen();
 void moskDisableTextureUnits();
 
-int moskRand();          // 0..32767
-float moskRandFloat();   // 0..1
+int moskRand();         // 0..32767
+float moskRandFloat();  // 0..1
 // Unit normal of triangle (a, b, c), counter-clockwise front. A zero-area
 // triangle gives (0, 0, 1) rather than NaN.
 void moskFaceNormal(const float *a, const float *b, const float *c, float *out);

@@ -7,9 +7,15 @@
 float mipKernel[16];
 
 const float blurAtlasCells[10][4] = {
-    {0, 0, 0.5f, 0.5f},          {0.5f, 0, 1, 0.5f},           {0, 0.5f, 0.5f, 1},
-    {0.5f, 0.5f, 0.75f, 0.75f},  {0.75f, 0.5f, 1, 0.75f},      {0.5f, 0.75f, 0.75f, 1},
-    {0.75f, 0.75f, 0.875f, 0.875f}, {0.875f, 0.75f, 1, 0.875f}, {0.75f, 0.875f, 0.875f, 1},
+    {0, 0, 0.5f, 0.5f},
+    {0.5f, 0, 1, 0.5f},
+    {0, 0.5f, 0.5f, 1},
+    {0.5f, 0.5f, 0.75f, 0.75f},
+    {0.75f, 0.5f, 1, 0.75f},
+    {0.5f, 0.75f, 0.75f, 1},
+    {0.75f, 0.75f, 0.875f, 0.875f},
+    {0.875f, 0.75f, 1, 0.875f},
+    {0.75f, 0.875f, 0.875f, 1},
     {0.875f, 0.875f, 1, 1},
 };
 
@@ -103,7 +109,8 @@ void moskBuildMipmaps(int w, int h, unsigned char *pixels) {
                 }
                 nw = w / 2;
                 for (int y = 0; y < nh; y++)
-                    for (int x = 0; x < nw; x++) A[(size_t)y * nw + x] = B[(size_t)y * bw + 8 + 2 * x];
+                    for (int x = 0; x < nw; x++)
+                        A[(size_t)y * nw + x] = B[(size_t)y * bw + 8 + 2 * x];
             }
             // Only channel c is written, so the other channels of the
             // previous level stay readable for their own passes.
@@ -175,7 +182,8 @@ void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fracti
             }
             unsigned char *out = dst + (size_t)y * W * 4 + c;
             for (int x = 0; x < W; x++)
-                out[(size_t)x * 4] = colour ? packColour(acc[x + r + 2]) : packAlpha(acc[x + r + 2]);
+                out[(size_t)x * 4] =
+                    colour ? packColour(acc[x + r + 2]) : packAlpha(acc[x + r + 2]);
         }
     }
     free(acc);

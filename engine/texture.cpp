@@ -55,8 +55,8 @@ static void uploadGenerated(Texture *t, unsigned char *texels) {
     glBindTexture(GL_TEXTURE_2D, t->glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (t->flags & TexNoMipmap)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels);
     else
         moskBuildMipmaps(t->width, t->height, texels);
 }
@@ -104,9 +104,9 @@ unsigned int moskScreenFormat() {
 
 Texture *moskCreateScreenTexture() {
     int W = screenInfo.pow2Width, H = screenInfo.pow2Height;
-    Texture *t = newTexture((float)screenInfo.width / W,
-                            (float)screenInfo.height * screenInfo.letterbox / H, 1.0f, W, H,
-                            TexClamp | TexNoMipmap);
+    Texture *t =
+        newTexture((float)screenInfo.width / W, (float)screenInfo.height * screenInfo.letterbox / H,
+                   1.0f, W, H, TexClamp | TexNoMipmap);
     unsigned char *zero = (unsigned char *)calloc((size_t)W * H, 4);
     glBindTexture(GL_TEXTURE_2D, t->glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -8,9 +8,9 @@
 
 struct Texture {
     unsigned int glName;
-    float scaleS, scaleT, scaleR;   // texture-matrix scales: 0..1 covers the used area
-    int width, height;              // allocated size in texels
-    uint32_t flags;                 // the texture's own bits (TexNoMipmap, TexCubeMap)
+    float scaleS, scaleT, scaleR;  // texture-matrix scales: 0..1 covers the used area
+    int width, height;             // allocated size in texels
+    uint32_t flags;                // the texture's own bits (TexNoMipmap, TexCubeMap)
 };
 
 // Per-pixel recolouring: takes and returns a pixel packed as red in bits
@@ -18,7 +18,7 @@ struct Texture {
 typedef uint32_t (*RecolourFn)(uint32_t rgba);
 
 // The option bits a constructor keeps in Texture::flags (TexNoMipmap | TexCubeMap).
-extern const uint32_t textureOptionMask;   // 0x08000020
+extern const uint32_t textureOptionMask;  // 0x08000020
 
 // Base textures made at start-up: 1x1 opaque white, and the screen-sized
 // render target.

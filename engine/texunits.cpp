@@ -8,10 +8,22 @@ static const float objectPlaneS[4] = {1, 0, 0, 0};
 static const float objectPlaneT[4] = {0, 0, 1, 0};
 
 static void setGen(bool s, bool t, bool r, bool q) {
-    if (s) glEnable(GL_TEXTURE_GEN_S); else glDisable(GL_TEXTURE_GEN_S);
-    if (t) glEnable(GL_TEXTURE_GEN_T); else glDisable(GL_TEXTURE_GEN_T);
-    if (r) glEnable(GL_TEXTURE_GEN_R); else glDisable(GL_TEXTURE_GEN_R);
-    if (q) glEnable(GL_TEXTURE_GEN_Q); else glDisable(GL_TEXTURE_GEN_Q);
+    if (s)
+        glEnable(GL_TEXTURE_GEN_S);
+    else
+        glDisable(GL_TEXTURE_GEN_S);
+    if (t)
+        glEnable(GL_TEXTURE_GEN_T);
+    else
+        glDisable(GL_TEXTURE_GEN_T);
+    if (r)
+        glEnable(GL_TEXTURE_GEN_R);
+    else
+        glDisable(GL_TEXTURE_GEN_R);
+    if (q)
+        glEnable(GL_TEXTURE_GEN_Q);
+    else
+        glDisable(GL_TEXTURE_GEN_Q);
 }
 
 void moskSetTextureFlags(RenderFlags flags) {
@@ -226,7 +238,8 @@ void moskBindTexturePair(Texture *t0, RenderFlags f0, Texture *t1, RenderFlags f
                   : (mode & BlendAlpha)       ? GL_INTERPOLATE_ARB
                                               : GL_REPLACE;
     setCombine(rgb, alpha);
-    if (rgb == GL_INTERPOLATE_ARB || alpha == GL_INTERPOLATE_ARB) setSource(2, GL_PRIMARY_COLOR_ARB);
+    if (rgb == GL_INTERPOLATE_ARB || alpha == GL_INTERPOLATE_ARB)
+        setSource(2, GL_PRIMARY_COLOR_ARB);
     loadTextureMatrix(t1);
 
     mglActiveTextureARB(GL_TEXTURE0_ARB);

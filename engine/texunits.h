@@ -9,7 +9,7 @@
 #include "engine/texture.h"
 
 // The texture bits moskSetTextureFlags looks at.
-extern const uint32_t textureFlagMask;   // 0x0C00003F
+extern const uint32_t textureFlagMask;  // 0x0C00003F
 // Texture-environment colour of every unit a preset configures.
 extern const float envColour[4];
 

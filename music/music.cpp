@@ -38,7 +38,8 @@ static bool fixedEnded;
 static double lengthMs() { return (double)musicPcm.frames * 1000.0 / platSoundRate; }
 
 static double fixedPositionMs() {
-    double ms = fixedBaseMs + (double)(framesPresented - fixedBaseFrame) * 1000.0 / runOptions.fixedFps;
+    double ms =
+        fixedBaseMs + (double)(framesPresented - fixedBaseFrame) * 1000.0 / runOptions.fixedFps;
     const double length = lengthMs();
     if (length <= 0) return 0;
     if (musicLoop) return std::fmod(ms, length);
@@ -109,7 +110,8 @@ void moskMusicPlay(const char *path, float tempo, int loop) {
     long size = moskFileSize(path);
     int code = platSoundDecode(musicFile, (size_t)size, &musicPcm);
     if (code != PlatSoundOk)
-        moskFatalf("%s: %s%s", path, moskSoundErrorText(code), size == 0 ? " (the file is empty)" : "");
+        moskFatalf("%s: %s%s", path, moskSoundErrorText(code),
+                   size == 0 ? " (the file is empty)" : "");
     moskLoadSyncEnvelope(syncPathFor(path).c_str());
 
     musicLoop = loop != 0;

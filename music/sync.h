@@ -4,7 +4,7 @@
 // syncRowCount rows of four little-endian float32, no header.
 #pragma once
 
-const int syncRowCount = 8057;   // 322.28 s
+const int syncRowCount = 8057;  // 322.28 s
 const int syncChannels = 4;
 const double syncRowMs = 40.0;
 

@@ -22,8 +22,8 @@ static void billboardAxes(float right[3], float up[3]) {
 // Culls and depth-orders the particles, then hands the kept ones to
 // drawBatch(first kept index, count, right, up) in batches.
 template <typename DrawBatch>
-static void drawOrdered(const float *positions, int count, const Camera *camera, int sort,
-                        int keep, DrawBatch drawBatch) {
+static void drawOrdered(const float *positions, int count, const Camera *camera, int sort, int keep,
+                        DrawBatch drawBatch) {
     void *mark = moskTempAlloc(0);
     int32_t *kept;
     float *keys;
@@ -43,13 +43,12 @@ void moskDrawParticles(const float *positions, const float *rotations, const flo
                        const float *colours, int count, const Camera *camera, Texture *texture,
                        float sizeScale, float colourScale, uint32_t particleFlags,
                        RenderFlags renderFlags) {
-    drawOrdered(positions, count, camera, particleFlags & ParticleSort,
-                particleFlags & ParticleKeep,
-                [&](const int32_t *kept, int size, const float *right, const float *up) {
-                    moskDrawParticleBatch(positions, rotations, sizes, colours, kept, size, right,
-                                          up, texture, sizeScale, colourScale, particleFlags,
-                                          renderFlags);
-                });
+    drawOrdered(
+        positions, count, camera, particleFlags & ParticleSort, particleFlags & ParticleKeep,
+        [&](const int32_t *kept, int size, const float *right, const float *up) {
+            moskDrawParticleBatch(positions, rotations, sizes, colours, kept, size, right, up,
+                                  texture, sizeScale, colourScale, particleFlags, renderFlags);
+        });
 }
 
 void moskDrawSpriteParticles(const SpriteSheet *sheet, const float *positions,

@@ -46,10 +46,10 @@ static inline void quadCorners(const QuadTables *t, const float *P, float s, uin
                                const float *R, const float *U, float *out) {
     float sn = s * t->sine[index], cs = s * t->cosine[index];
     for (int k = 0; k < 3; k++) {
-        out[k] = P[k] + sn * R[k] + cs * U[k];       // A
-        out[3 + k] = P[k] + cs * R[k] - sn * U[k];   // B
-        out[6 + k] = P[k] - sn * R[k] - cs * U[k];   // C
-        out[9 + k] = P[k] - cs * R[k] + sn * U[k];   // D
+        out[k] = P[k] + sn * R[k] + cs * U[k];      // A
+        out[3 + k] = P[k] + cs * R[k] - sn * U[k];  // B
+        out[6 + k] = P[k] - sn * R[k] - cs * U[k];  // C
+        out[9 + k] = P[k] - cs * R[k] + sn * U[k];  // D
     }
 }
 
@@ -76,10 +76,14 @@ void moskBuildParticleQuads(const float *positions, const float *rotations, cons
 
 static inline void cellCoords(float u, float du, float v, float dv, float *out) {
     float u1 = u + du, v1 = v + dv;
-    out[0] = u;  out[1] = v;    // A
-    out[2] = u1; out[3] = v;    // B
-    out[4] = u1; out[5] = v1;   // C
-    out[6] = u;  out[7] = v1;   // D
+    out[0] = u;
+    out[1] = v;  // A
+    out[2] = u1;
+    out[3] = v;  // B
+    out[4] = u1;
+    out[5] = v1;  // C
+    out[6] = u;
+    out[7] = v1;  // D
 }
 
 void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, const float *rotations,

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-extern const uint32_t scratchHeapSize;   // 33554432
+extern const uint32_t scratchHeapSize;  // 33554432
 
 // 16-byte-aligned, uninitialised. Size 0 takes a mark. Fatal
 // "out of tempmalloc" when the block cannot hold `size` more bytes.
@@ -22,7 +22,7 @@ uint32_t moskTempUsed();
 struct ProfileScope {
     const char *label;
     ProfileScope *previous;
-    double start;   // clock() at the push
+    double start;  // clock() at the push
 };
 // Top of the scope stack, null when empty.
 extern ProfileScope *profileScopeTop;

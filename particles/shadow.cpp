@@ -6,8 +6,7 @@
 #include "particles/scratch.h"
 #include "shell/report.h"
 
-static void directionsTo(const float *light, const float *points, int count,
-                         ShadowDirection *out) {
+static void directionsTo(const float *light, const float *points, int count, ShadowDirection *out) {
     for (int i = 0; i < count; i++) {
         const float *p = points + 3 * i;
         float d[3] = {light[0] - p[0], light[1] - p[1], light[2] - p[2]};
@@ -20,7 +19,8 @@ static void directionsTo(const float *light, const float *points, int count,
 float *moskParticleShadow(const float *positions, int count, const float *occluders,
                           int occluderCount, const float *light, float radius) {
     void *mark = moskTempAlloc(0);
-    ShadowDirection *P = (ShadowDirection *)moskTempAlloc((uint32_t)count * sizeof(ShadowDirection));
+    ShadowDirection *P =
+        (ShadowDirection *)moskTempAlloc((uint32_t)count * sizeof(ShadowDirection));
     ShadowDirection *O =
         (ShadowDirection *)moskTempAlloc((uint32_t)occluderCount * sizeof(ShadowDirection));
     size_t bytes = (size_t)(count > 0 ? count : 1) * 4 * sizeof(float);
@@ -81,10 +81,14 @@ void moskShadowRecurse(const ShadowDirection *P, int np, const ShadowDirection *
     for (int k = 0; k < 3; k++) n[k] /= length;
 
     void *mark = moskTempAlloc(0);
-    ShadowDirection *posO = (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
-    ShadowDirection *negO = (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
-    ShadowDirection *posP = (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
-    ShadowDirection *negP = (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
+    ShadowDirection *posO =
+        (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
+    ShadowDirection *negO =
+        (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
+    ShadowDirection *posP =
+        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
+    ShadowDirection *negP =
+        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
     float *posL = (float *)moskTempAlloc((uint32_t)np * sizeof(float));
     float *negL = (float *)moskTempAlloc((uint32_t)np * sizeof(float));
 

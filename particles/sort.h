@@ -10,8 +10,8 @@
 enum { maxSortCount = 262144 };
 
 struct SortEntry {
-    float key;          // depth along the view axis, 0 at the eye, 1 at the target
-    int32_t particle;   // particle number
+    float key;         // depth along the view axis, 0 at the eye, 1 at the target
+    int32_t particle;  // particle number
 };
 
 // The table the front end fills and moskRadixSort orders; the other buffer

@@ -6,8 +6,8 @@
 
 struct SpriteSheet {
     Texture *texture;
-    int columns;   // cells across: successive fade levels
-    int rows;      // cells down: one per particle variant
+    int columns;  // cells across: successive fade levels
+    int rows;     // cells down: one per particle variant
 };
 
 // Texture from the colour and alpha JPEGs (alpha may be null or the colour

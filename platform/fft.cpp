@@ -32,7 +32,8 @@ void platSoundSpectrum(const PlatPcm *pcm, int64_t endFrame, float out[platSpect
         int64_t f = start + n;
         float mono = 0;
         if (f >= 0 && f < total)
-            mono = ((float)pcm->samples[2 * f] + (float)pcm->samples[2 * f + 1]) * (0.5f / 32768.0f);
+            mono =
+                ((float)pcm->samples[2 * f] + (float)pcm->samples[2 * f + 1]) * (0.5f / 32768.0f);
         input[n] = mono * window[n];
     }
     fftwf_execute(plan);

@@ -78,6 +78,7 @@ int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out) {
         platSoundFreePcm(out);
         return code;
     }
-    if (void *fitted = realloc(out->samples, (size_t)out->frames * 4)) out->samples = (int16_t *)fitted;
+    if (void *fitted = realloc(out->samples, (size_t)out->frames * 4))
+        out->samples = (int16_t *)fitted;
     return code;
 }

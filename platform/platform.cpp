@@ -153,19 +153,24 @@ void platSwapBuffers() {
     if (window) SDL_GL_SwapWindow(window);
 }
 
-void *platGetProcAddress(const char *name) {
-    return SDL_GL_GetProcAddress(name);
-}
+void *platGetProcAddress(const char *name) { return SDL_GL_GetProcAddress(name); }
 
 static PlatKey mapKey(SDL_Keycode k) {
     switch (k) {
-    case SDLK_PAUSE: return PlatKeyPause;
-    case SDLK_ESCAPE: return PlatKeyEscape;
-    case SDLK_SPACE: return PlatKeySpace;
-    case SDLK_PAGEUP: return PlatKeyPageUp;
-    case SDLK_PAGEDOWN: return PlatKeyPageDown;
-    case SDLK_HOME: return PlatKeyHome;
-    default: return PlatKeyOther;
+    case SDLK_PAUSE:
+        return PlatKeyPause;
+    case SDLK_ESCAPE:
+        return PlatKeyEscape;
+    case SDLK_SPACE:
+        return PlatKeySpace;
+    case SDLK_PAGEUP:
+        return PlatKeyPageUp;
+    case SDLK_PAGEDOWN:
+        return PlatKeyPageDown;
+    case SDLK_HOME:
+        return PlatKeyHome;
+    default:
+        return PlatKeyOther;
     }
 }
 
@@ -209,7 +214,7 @@ void platPushEvent(const PlatEvent &ev) {
         e.type = SDL_QUIT;
         break;
     case PlatEventKeyDown: {
-        static const SDL_Keycode codes[] = {SDLK_UNKNOWN, SDLK_PAUSE,  SDLK_ESCAPE,  SDLK_SPACE,
+        static const SDL_Keycode codes[] = {SDLK_UNKNOWN, SDLK_PAUSE,    SDLK_ESCAPE, SDLK_SPACE,
                                             SDLK_PAGEUP,  SDLK_PAGEDOWN, SDLK_HOME};
         e.type = SDL_KEYDOWN;
         e.key.state = SDL_PRESSED;

@@ -23,12 +23,12 @@ bool platGetMode(int index, PlatMode *out);
 // Returns false on failure (platLastError() says why).
 struct PlatWindowRequest {
     const char *title;
-    int width, height;      // windowed client size, or the mode's size
-    int x, y;               // windowed position
+    int width, height;  // windowed client size, or the mode's size
+    int x, y;           // windowed position
     bool fullscreen;
-    int modeIndex;          // display mode used in full screen (-1: none)
+    int modeIndex;  // display mode used in full screen (-1: none)
     int depthBits;
-    int samples;            // 0: no multisampling
+    int samples;  // 0: no multisampling
 };
 bool platOpenWindow(const PlatWindowRequest &req);
 // Destroys window and context; restores the display mode it switched.

@@ -25,18 +25,18 @@ struct PlatStream {
 
     // Shared with the audio thread, under streamLock.
     bool started;
-    int64_t readFrame;       // next PCM frame handed to the device
-    int64_t seekBase;        // unwrapped heard position of the first frame after a seek
-    int64_t emitted;         // frames handed to the device since then (silence included)
-    int64_t anchorFrame;     // unwrapped frame heard at anchorMs
-    double anchorMs;         // < 0: nothing heard since the last seek or start
-    unsigned generation;     // bumped by seeks and the start
+    int64_t readFrame;    // next PCM frame handed to the device
+    int64_t seekBase;     // unwrapped heard position of the first frame after a seek
+    int64_t emitted;      // frames handed to the device since then (silence included)
+    int64_t anchorFrame;  // unwrapped frame heard at anchorMs
+    double anchorMs;      // < 0: nothing heard since the last seek or start
+    unsigned generation;  // bumped by seeks and the start
     bool drained, endSent;
 
     // The reader's smoothing state (main thread only).
     unsigned seenGeneration;
     bool haveOffset;
-    double offsetMs;         // heard position minus monotonic time
+    double offsetMs;  // heard position minus monotonic time
     double lastOut, lastReadMs;
 };
 
@@ -213,8 +213,8 @@ int platSoundInit(bool silent) {
     deviceFrames = have.samples;
     const char *driver = SDL_GetCurrentAudioDriver();
     pacedDriver = driver && !strcmp(driver, "dummy");
-    snprintf(detail, sizeof detail, "SDL audio driver %s, %d frames a buffer", driver ? driver : "?",
-             deviceFrames);
+    snprintf(detail, sizeof detail, "SDL audio driver %s, %d frames a buffer",
+             driver ? driver : "?", deviceFrames);
     return PlatSoundOk;
 }
 

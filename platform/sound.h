@@ -20,21 +20,21 @@
 // Result codes; the music code turns them into its error texts.
 enum PlatSoundCode {
     PlatSoundOk = 0,
-    PlatSoundNoInit = 2,        // a stream was asked for before platSoundInit
-    PlatSoundNoDevice = 3,      // no audio output could be opened
+    PlatSoundNoInit = 2,    // a stream was asked for before platSoundInit
+    PlatSoundNoDevice = 3,  // no audio output could be opened
     PlatSoundPlayFailed = 5,
-    PlatSoundBadFormat = 10,    // not an MP3 (no frame could be decoded)
+    PlatSoundBadFormat = 10,  // not an MP3 (no frame could be decoded)
     PlatSoundNoMemory = 12,
     PlatSoundBadParameter = 14,
 };
 
-const int platSoundRate = 44100;     // frames per second of all PCM and output
+const int platSoundRate = 44100;  // frames per second of all PCM and output
 const int platSpectrumBins = 512;
 const int platSpectrumWindow = 1024;
 
 // Decoded sound: interleaved stereo 16-bit frames at platSoundRate.
 struct PlatPcm {
-    int16_t *samples;   // 2 * frames values
+    int16_t *samples;  // 2 * frames values
     int64_t frames;
 };
 

@@ -4,12 +4,12 @@
 #pragma once
 
 struct ModelFile {
-    const char *path;    // as loaded, e.g. "data/models/craft_hull.mesh"
-    const char *role;    // what the production draws with it
+    const char *path;  // as loaded, e.g. "data/models/craft_hull.mesh"
+    const char *role;  // what the production draws with it
     int vertexCount;
     int triangleCount;
     int seamCount;
-    int extraCount;      // fifth header word: usually vertexCount - seamCount
+    int extraCount;  // fifth header word: usually vertexCount - seamCount
 };
 
 extern const ModelFile modelFiles[];

@@ -44,7 +44,7 @@ void moskScreenshot() {
     put32(header, 54);
     put32(header, 40);
     put32(header, (uint32_t)w);
-    put32(header, (uint32_t)h);   // positive: rows bottom-up, as read back
+    put32(header, (uint32_t)h);  // positive: rows bottom-up, as read back
     put16(header, 1);
     put16(header, 24);
     put32(header, 0);

@@ -36,7 +36,8 @@ int moskHasExtension(const char *name) {
 
 void moskCheckExtensions() {
     if (!moskHasExtension("GL_ARB_multitexture"))
-        moskFatal("Your display adapter does not support the required extension GL_ARB_multitexture!");
+        moskFatal(
+            "Your display adapter does not support the required extension GL_ARB_multitexture!");
     if (!moskHasExtension("GL_ARB_texture_env_combine"))
         moskFatal("Your display adapter does not support the required extension  "
                   "GL_ARB_texture_env_combine!");
@@ -68,7 +69,8 @@ void moskCheckExtensions() {
     if (screenInfo.fsaa) {
         if (!moskHasExtension("GL_ARB_multisample")) {
             screenInfo.fsaa = 0;
-            moskWarning("Your display adapter does not support GL_ARB_multisample, FSAA is disabled");
+            moskWarning(
+                "Your display adapter does not support GL_ARB_multisample, FSAA is disabled");
         }
         if (screenInfo.fsaa &&
             !moskOpenWindowFsaa(screenInfo.fullscreen, 16, "MOSK (FSAA)", 0, 0, moskWindowProc))
@@ -83,18 +85,26 @@ void moskCheckFramebuffer() {
     glGetIntegerv(GL_BLUE_BITS, &b);
     glGetIntegerv(GL_ALPHA_BITS, &a);
     glGetIntegerv(GL_DEPTH_BITS, &d);
-    if (a == 0) moskFatal("Failed to initialize 32bpp mode (framebuffer alpha channel is required)");
+    if (a == 0)
+        moskFatal("Failed to initialize 32bpp mode (framebuffer alpha channel is required)");
 }
 
 const char *moskGlErrorName(GLenum e) {
     switch (e) {
-    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-    case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
-    case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
-    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-    default: return "UNKNOWN GL_ERROR";
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_STACK_OVERFLOW:
+        return "GL_STACK_OVERFLOW";
+    case GL_STACK_UNDERFLOW:
+        return "GL_STACK_UNDERFLOW";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    default:
+        return "UNKNOWN GL_ERROR";
     }
 }
 

@@ -57,10 +57,14 @@ static bool parseFps(const char *s, double *out) {
 }
 
 static bool parseAspect(const char *s, float *out) {
-    if (!strcmp(s, "4:3")) *out = 4.0f / 3.0f;
-    else if (!strcmp(s, "16:10")) *out = 1.6f;
-    else if (!strcmp(s, "16:9")) *out = 16.0f / 9.0f;
-    else return false;
+    if (!strcmp(s, "4:3"))
+        *out = 4.0f / 3.0f;
+    else if (!strcmp(s, "16:10"))
+        *out = 1.6f;
+    else if (!strcmp(s, "16:9"))
+        *out = 16.0f / 9.0f;
+    else
+        return false;
     return true;
 }
 
@@ -152,7 +156,7 @@ void moskApplyOptions() {
         s.width = o.modeWidth;
         s.height = o.modeHeight;
     } else if (s.fullscreen) {
-        s.modeIndex = 0;   // the display's first (largest) mode
+        s.modeIndex = 0;  // the display's first (largest) mode
     } else {
         s.modeIndex = -1;  // a window of the default size
         s.width = 640;

@@ -6,10 +6,10 @@
 struct ScreenInfo {
     int fullscreen = 1;
     int modeIndex = 0;
-    int width = 640, height = 480;   // back-buffer size in pixels
+    int width = 640, height = 480;  // back-buffer size in pixels
     int pow2Width = 0, pow2Height = 0;
-    float aspect = 16.0f / 9.0f;     // physical screen shape
-    float letterbox = 1.0f;          // aspect / (16/9): share of the height the picture uses
+    float aspect = 16.0f / 9.0f;  // physical screen shape
+    float letterbox = 1.0f;       // aspect / (16/9): share of the height the picture uses
     int fsaa = 0;
     int loop = 0;
     int finalVersion = 1;

@@ -17,17 +17,17 @@ extern long framesPresented;
 
 // Options a run was started with (command line; later the setup dialog).
 struct RunOptions {
-    bool showDialog = true;     // setup dialog before the window
+    bool showDialog = true;  // setup dialog before the window
     bool windowed = false;
     bool fullscreen = false;
-    int modeWidth = 0, modeHeight = 0;   // --mode WxH
-    float aspect = 0;           // 0: not given
+    int modeWidth = 0, modeHeight = 0;  // --mode WxH
+    float aspect = 0;                   // 0: not given
     bool loop = false;
-    int fsaa = -1;              // -1 not given, 0 off, 1 on
+    int fsaa = -1;  // -1 not given, 0 off, 1 on
     bool compo = false;
-    long frames = -1;           // --frames N: quit after N frames
+    long frames = -1;  // --frames N: quit after N frames
     bool noSound = false;
-    double fixedFps = 0;        // --fixed-fps R: clock from frame count
+    double fixedFps = 0;  // --fixed-fps R: clock from frame count
 };
 extern RunOptions runOptions;
 

@@ -34,8 +34,7 @@ int moskPow2(int n) {
 
 // Fills width/height from the chosen display mode (when there is one) and
 // opens a window of that size.
-static bool openSet(int fullscreen, int depthBits, const char *title, int x, int y,
-                    int samples) {
+static bool openSet(int fullscreen, int depthBits, const char *title, int x, int y, int samples) {
     ScreenInfo &s = screenInfo;
     if (s.modeIndex >= 0) {
         PlatMode mode;
@@ -43,8 +42,8 @@ static bool openSet(int fullscreen, int depthBits, const char *title, int x, int
         s.width = mode.width;
         s.height = mode.height;
     }
-    PlatWindowRequest req = {title, s.width, s.height, x, y, fullscreen != 0,
-                             s.modeIndex, depthBits, samples};
+    PlatWindowRequest req = {title,           s.width,     s.height,  x,      y,
+                             fullscreen != 0, s.modeIndex, depthBits, samples};
     if (!platOpenWindow(req)) return false;
     // Where the display cannot switch modes the window comes out at another
     // size; the picture follows the real back buffer.

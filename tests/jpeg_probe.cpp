@@ -15,8 +15,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: jpeg_probe colour|- alpha|- [atlas]\n");
         return 2;
     }
-    std::vector<std::string> args = {"jpeg_probe", "--windowed", "--no-dialog",
-                                     "--no-message-boxes", "--mode", "640x480"};
+    std::vector<std::string> args = {"jpeg_probe",         "--windowed", "--no-dialog",
+                                     "--no-message-boxes", "--mode",     "640x480"};
     std::vector<char *> av;
     for (std::string &a : args) av.push_back(a.data());
     platInitProcess();

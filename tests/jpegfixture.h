@@ -26,7 +26,8 @@ inline bool writeJpeg(const std::string &path, int w, int h, int components, Pix
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
     // Full-resolution chroma keeps flat colour fixtures close to exact.
-    for (int i = 0; i < c.num_components; i++) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    for (int i = 0; i < c.num_components; i++)
+        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> row((size_t)w * components);
     for (int y = 0; y < h; y++) {

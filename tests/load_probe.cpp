@@ -20,8 +20,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc == 2 && !strcmp(argv[1], "shaders")) {
-        std::vector<std::string> args = {"load_probe", "--windowed", "--no-dialog",
-                                         "--no-message-boxes", "--mode", "640x480"};
+        std::vector<std::string> args = {"load_probe",         "--windowed", "--no-dialog",
+                                         "--no-message-boxes", "--mode",     "640x480"};
         std::vector<char *> av;
         for (std::string &a : args) av.push_back(a.data());
         platInitProcess();

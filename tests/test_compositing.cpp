@@ -76,7 +76,7 @@ TEST_F(Compositing, CopyScreenToTextureTakesThePictureSizedCorner) {
 struct FillCase {
     const char *name;
     uint32_t flags;
-    GLenum src, dst;   // blend factors the result must follow
+    GLenum src, dst;  // blend factors the result must follow
 };
 const FillCase fillCases[] = {
     {"no blend: paints", 0, GL_ONE, GL_ZERO},
@@ -93,15 +93,24 @@ const FillCase fillCases[] = {
 
 double factor(GLenum f, int c, const double *s, const double *d) {
     switch (f) {
-    case GL_ONE: return 1;
-    case GL_ZERO: return 0;
-    case GL_SRC_ALPHA: return s[3];
-    case GL_ONE_MINUS_SRC_ALPHA: return 1 - s[3];
-    case GL_SRC_COLOR: return s[c];
-    case GL_ONE_MINUS_SRC_COLOR: return 1 - s[c];
-    case GL_ONE_MINUS_DST_COLOR: return 1 - d[c];
-    case GL_DST_ALPHA: return d[3];
-    case GL_ONE_MINUS_DST_ALPHA: return 1 - d[3];
+    case GL_ONE:
+        return 1;
+    case GL_ZERO:
+        return 0;
+    case GL_SRC_ALPHA:
+        return s[3];
+    case GL_ONE_MINUS_SRC_ALPHA:
+        return 1 - s[3];
+    case GL_SRC_COLOR:
+        return s[c];
+    case GL_ONE_MINUS_SRC_COLOR:
+        return 1 - s[c];
+    case GL_ONE_MINUS_DST_COLOR:
+        return 1 - d[c];
+    case GL_DST_ALPHA:
+        return d[3];
+    case GL_ONE_MINUS_DST_ALPHA:
+        return 1 - d[3];
     }
     return NAN;
 }
@@ -122,7 +131,8 @@ TEST_F(Compositing, FillScreenBlendsByEachBlendBitInsideThePictureOnly) {
         moskFillScreen(colour, c.flags);
         double want[4];
         for (int ch = 0; ch < 4; ch++) {
-            double v = src[ch] * factor(c.src, ch, src, dst) + dst[ch] * factor(c.dst, ch, src, dst);
+            double v =
+                src[ch] * factor(c.src, ch, src, dst) + dst[ch] * factor(c.dst, ch, src, dst);
             want[ch] = 255 * std::min(1.0, v);
         }
         expectMean(100, pictureY + 20, 440, pictureH - 40, want, 2.5, c.name);
@@ -205,27 +215,28 @@ TEST_F(Compositing, BlurChainLevelsAndDrawWeights) {
     // Level i uniformly 5 (i + 1): every sum of levels is distinct.
     for (int i = 0; i < 9; i++) {
         Texture *t = chain->levels[i];
-        std::vector<unsigned char> px((size_t)t->width * t->height * 4, (unsigned char)(5 * (i + 1)));
+        std::vector<unsigned char> px((size_t)t->width * t->height * 4,
+                                      (unsigned char)(5 * (i + 1)));
         moskUpdateTexture(t, px.data());
     }
     struct Case {
         float amount;
         double sum;
     } cases[] = {
-        {0, 225},                            // all levels at weight 1
-        {0.5f, 5 * (5 + 6 + 7 + 8 + 9)},     // d = 4, w = 1
-        {0.55f, 0.6 * 25 + 5 * (6 + 7 + 8 + 9)},   // d = 4, w = 0.6
-        {1, 45},                             // the last level alone, weight 1
+        {0, 225},                                 // all levels at weight 1
+        {0.5f, 5 * (5 + 6 + 7 + 8 + 9)},          // d = 4, w = 1
+        {0.55f, 0.6 * 25 + 5 * (6 + 7 + 8 + 9)},  // d = 4, w = 0.6
+        {1, 45},                                  // the last level alone, weight 1
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.amount);
         const float bg[4] = {20 / 255.0f, 20 / 255.0f, 20 / 255.0f, 1};
         moskFillScreen(bg, 0);
-        moskDrawBlurChain(chain, c.amount, 0);   // clears the picture first
+        moskDrawBlurChain(chain, c.amount, 0);  // clears the picture first
         const double want[4] = {c.sum, c.sum, c.sum, c.sum};
         expectMean(100, pictureY + 40, 440, 280, want, 1.5, "replacing");
         moskFillScreen(bg, 0);
-        moskDrawBlurChain(chain, c.amount, BlendAdd);   // adds over the picture
+        moskDrawBlurChain(chain, c.amount, BlendAdd);  // adds over the picture
         const double added[4] = {20 + c.sum, 20 + c.sum, 20 + c.sum};
         expectMean(100, pictureY + 40, 440, 280, added, 1.5, "adding", 3);
     }
@@ -291,15 +302,15 @@ TEST_F(Compositing, LoadingBarGrowsOverTheBrighteningTitle) {
     struct Case {
         int steps;
         bool image;
-        double brightness;   // of the title behind the bar
-        int barHalfWidth;    // pixels either side of the centre
+        double brightness;  // of the title behind the bar
+        int barHalfWidth;   // pixels either side of the centre
     } cases[] = {
         {0, false, 0, 0},
         {25, true, 0.5, 160},
         {50, true, 1, 320},
-        {60, true, 1, 320},   // clipped at the picture edges, image saturated
+        {60, true, 1, 320},  // clipped at the picture edges, image saturated
     };
-    const int barRow = 239;   // the bar covers rows 239 and 240
+    const int barRow = 239;  // the bar covers rows 239 and 240
     for (const Case &c : cases) {
         SCOPED_TRACE(c.steps);
         loadingImage = c.image ? title : nullptr;

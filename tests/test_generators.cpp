@@ -17,7 +17,7 @@ struct Shape {
     const char *name;
     std::function<Mesh *()> make;
     int vertices, triangles;
-    float first[3];       // position of vertex 0
+    float first[3];  // position of vertex 0
     bool hasTexCoords;
     float firstTex[2];
     Outward outward;
@@ -25,25 +25,85 @@ struct Shape {
 
 TEST_F(GeneratorTest, CountsFirstVerticesAndOutwardFaces) {
     const Shape shapes[] = {
-        {"box 1", [] { return moskMakeBox(1, 0); }, 24, 12, {-1, 1, -1}, true, {0, 0},
+        {"box 1",
+         [] { return moskMakeBox(1, 0); },
+         24,
+         12,
+         {-1, 1, -1},
+         true,
+         {0, 0},
          AwayFromOrigin},
-        {"box 0.25", [] { return moskMakeBox(0.25f, 0); }, 24, 12, {-0.25f, 0.25f, -0.25f}, true,
-         {0, 0}, AwayFromOrigin},
-        {"sphere 8 8", [] { return moskMakeSphere(8, 8, 0); }, 72, 128, {0, 1, 0}, true, {0, 0},
+        {"box 0.25",
+         [] { return moskMakeBox(0.25f, 0); },
+         24,
+         12,
+         {-0.25f, 0.25f, -0.25f},
+         true,
+         {0, 0},
          AwayFromOrigin},
-        {"sphere 16 16", [] { return moskMakeSphere(16, 16, 0); }, 272, 512, {0, 1, 0}, true,
-         {0, 0}, AwayFromOrigin},
-        {"tiled grid 1 1", [] { return moskMakeGridTiled(1, 1, 2.5f, 2.5f, 0); }, 4, 2,
-         {-1.25f, 0, -1.25f}, true, {0, 0}, Up},
-        {"tiled grid 30 30", [] { return moskMakeGridTiled(30, 30, 1.5f, 1.5f, 0); }, 961, 1800,
-         {-23.25f, 0, -23.25f}, true, {0, 0}, Up},
-        {"grid 60 60", [] { return moskMakeGrid(60, 60, 1.5f, 1.5f, 0); }, 3721, 7200,
-         {-45.75f, 0, -45.75f}, true, {0, 0}, Up},
-        {"cylinder 32 32", [] { return moskMakeCylinder(32, 32, 0); }, 1089, 2048, {0, 16, 1},
-         true, {0, 0}, AwayFromAxis},
-        {"cylinder 3 1", [] { return moskMakeCylinder(3, 1, 0); }, 8, 6, {0, 0.5f, 1}, true,
-         {0, 0}, AwayFromAxis},
-        {"cone 1 1 8", [] { return moskMakeCone(1, 1, 8, 0); }, 9, 8, {0, 1, 0}, false, {0, 0},
+        {"sphere 8 8",
+         [] { return moskMakeSphere(8, 8, 0); },
+         72,
+         128,
+         {0, 1, 0},
+         true,
+         {0, 0},
+         AwayFromOrigin},
+        {"sphere 16 16",
+         [] { return moskMakeSphere(16, 16, 0); },
+         272,
+         512,
+         {0, 1, 0},
+         true,
+         {0, 0},
+         AwayFromOrigin},
+        {"tiled grid 1 1",
+         [] { return moskMakeGridTiled(1, 1, 2.5f, 2.5f, 0); },
+         4,
+         2,
+         {-1.25f, 0, -1.25f},
+         true,
+         {0, 0},
+         Up},
+        {"tiled grid 30 30",
+         [] { return moskMakeGridTiled(30, 30, 1.5f, 1.5f, 0); },
+         961,
+         1800,
+         {-23.25f, 0, -23.25f},
+         true,
+         {0, 0},
+         Up},
+        {"grid 60 60",
+         [] { return moskMakeGrid(60, 60, 1.5f, 1.5f, 0); },
+         3721,
+         7200,
+         {-45.75f, 0, -45.75f},
+         true,
+         {0, 0},
+         Up},
+        {"cylinder 32 32",
+         [] { return moskMakeCylinder(32, 32, 0); },
+         1089,
+         2048,
+         {0, 16, 1},
+         true,
+         {0, 0},
+         AwayFromAxis},
+        {"cylinder 3 1",
+         [] { return moskMakeCylinder(3, 1, 0); },
+         8,
+         6,
+         {0, 0.5f, 1},
+         true,
+         {0, 0},
+         AwayFromAxis},
+        {"cone 1 1 8",
+         [] { return moskMakeCone(1, 1, 8, 0); },
+         9,
+         8,
+         {0, 1, 0},
+         false,
+         {0, 0},
          AwayFromAxis},
     };
     for (const Shape &s : shapes) {
@@ -135,13 +195,13 @@ TEST_F(GeneratorTest, CylinderSeamSphereRingsAndConeCentre) {
     for (int k = 0; k < 3; k++) EXPECT_NEAR(c->positions[k], c->positions[9 + k], 1e-6);
     EXPECT_EQ(c->texCoords[0], 0);
     EXPECT_EQ(c->texCoords[9], 1);
-    EXPECT_EQ(c->texCoords[3 * 4 + 1], 1);   // row 1 has t = 1
+    EXPECT_EQ(c->texCoords[3 * 4 + 1], 1);  // row 1 has t = 1
 
     Mesh *s = moskMakeSphere(8, 8, 0);
     // Ring i, column j is vertex 8 i + j; the last ring is the bottom pole.
     EXPECT_NEAR(s->positions[3 * 64 + 1], -1, 1e-6);
-    EXPECT_NEAR(s->positions[3 * 36 + 1], 0, 1e-6);         // equator, column 4
-    EXPECT_NEAR(s->positions[3 * 34 + 0], 1, 1e-6);         // column 2: +x
+    EXPECT_NEAR(s->positions[3 * 36 + 1], 0, 1e-6);  // equator, column 4
+    EXPECT_NEAR(s->positions[3 * 34 + 0], 1, 1e-6);  // column 2: +x
     EXPECT_NEAR(s->texCoords[3 * 35], 3.0f / 8, 1e-6);
     EXPECT_NEAR(s->texCoords[3 * 35 + 1], 0.5f, 1e-6);
     for (int v = 0; v < 72; v++) {
@@ -156,11 +216,11 @@ TEST_F(GeneratorTest, CylinderSeamSphereRingsAndConeCentre) {
     EXPECT_NEAR(cone->centre[0], 0, 1e-6);
     EXPECT_NEAR(cone->centre[1], 1.0f / 9, 1e-6);
     EXPECT_NEAR(cone->centre[2], 0, 1e-6);
-    EXPECT_NEAR(cone->positions[3 * 3 + 0], 1, 1e-6);   // rim vertex 2 at phi = pi/2
+    EXPECT_NEAR(cone->positions[3 * 3 + 0], 1, 1e-6);  // rim vertex 2 at phi = pi/2
     int fan[3] = {cone->indices[21], cone->indices[22], cone->indices[23]};
     EXPECT_EQ(fan[0], 0);
     EXPECT_EQ(fan[1], 8);
-    EXPECT_EQ(fan[2], 1);   // the fan closes back on the first rim vertex
+    EXPECT_EQ(fan[2], 1);  // the fan closes back on the first rim vertex
 
     Mesh *disc = moskMakeCone(0, 2, 6, 0);
     for (int t = 0; t < 6; t++) EXPECT_NEAR(disc->faces[t].normal[1], 1, 1e-6);

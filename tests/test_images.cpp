@@ -19,16 +19,14 @@ namespace {
 
 const std::string sourceDir = VESSELS_SOURCE_DIR;
 
-std::string generatorPath()
-{
+std::string generatorPath() {
     std::string exe = VESSELS_EXE;
     return exe.substr(0, exe.rfind('/')) + "/tools/images/imagegen";
 }
 
 std::string fileName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
-std::string readBytes(const std::string &path)
-{
+std::string readBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -40,8 +38,7 @@ struct Decoded {
     ~Decoded() { free(rgb); }
 };
 
-TEST(ImageList, NamesEveryFileOnceWithItsAlphaPartnersListed)
-{
+TEST(ImageList, NamesEveryFileOnceWithItsAlphaPartnersListed) {
     EXPECT_EQ(imageFileCount, 70);
     std::set<std::string> names;
     for (int i = 0; i < imageFileCount; i++) {
@@ -51,15 +48,15 @@ TEST(ImageList, NamesEveryFileOnceWithItsAlphaPartnersListed)
         EXPECT_EQ(p.substr(p.size() - 4), ".jpg") << p;
         EXPECT_TRUE(names.insert(p).second) << "listed twice: " << p;
         if (f.alphaPath) {
-            EXPECT_NE(findImageFile(f.alphaPath), nullptr) << "alpha of " << p << " not listed: " << f.alphaPath;
+            EXPECT_NE(findImageFile(f.alphaPath), nullptr)
+                << "alpha of " << p << " not listed: " << f.alphaPath;
         }
         EXPECT_GT(std::string(f.role).size(), 0u) << p;
     }
     EXPECT_EQ(findImageFile("data/not_there.jpg"), nullptr);
 }
 
-TEST(ImageFiles, EveryListedFileDecodesAtItsListedSize)
-{
+TEST(ImageFiles, EveryListedFileDecodesAtItsListedSize) {
     for (int i = 0; i < imageFileCount; i++) {
         const ImageFile &f = imageFiles[i];
         Decoded d(sourceDir + "/" + f.path);
@@ -68,13 +65,11 @@ TEST(ImageFiles, EveryListedFileDecodesAtItsListedSize)
     }
 }
 
-TEST(ImageFiles, ColourAndAlphaImagesHaveEqualSizes)
-{
+TEST(ImageFiles, ColourAndAlphaImagesHaveEqualSizes) {
     int pairs = 0;
     for (int i = 0; i < imageFileCount; i++) {
         const ImageFile &f = imageFiles[i];
-        if (!f.alphaPath)
-            continue;
+        if (!f.alphaPath) continue;
         Decoded colour(sourceDir + "/" + f.path), alpha(sourceDir + "/" + f.alphaPath);
         EXPECT_EQ(colour.w, alpha.w) << f.path << " / " << f.alphaPath;
         EXPECT_EQ(colour.h, alpha.h) << f.path << " / " << f.alphaPath;
@@ -83,16 +78,14 @@ TEST(ImageFiles, ColourAndAlphaImagesHaveEqualSizes)
     EXPECT_EQ(pairs, 13);
 }
 
-TEST(ImageFiles, BothSentinelSpellingsHoldTheSameBytes)
-{
+TEST(ImageFiles, BothSentinelSpellingsHoldTheSameBytes) {
     std::string a = readBytes(sourceDir + "/data/sentinel_tex_1024x1024.jpg");
     std::string b = readBytes(sourceDir + "/data/Sentinel_Tex_1024x1024.jpg");
     ASSERT_GT(a.size(), 1000u);
     EXPECT_TRUE(a == b);
 }
 
-TEST(ImageFiles, TextImageWeightedSumNeverWraps)
-{
+TEST(ImageFiles, TextImageWeightedSumNeverWraps) {
     // The opening reads (r + g + b/3) mod 256; a sum of 256 or more would
     // turn an edge pixel into a bright particle.
     Decoded d(sourceDir + "/data/teksti.jpg");
@@ -109,8 +102,7 @@ TEST(ImageFiles, TextImageWeightedSumNeverWraps)
     EXPECT_GT(lit, d.w * d.h / 50);  // and covers more than a few pixels
 }
 
-TEST(ImageFiles, TunnelImageIsMostlyDarkWithBrightDetail)
-{
+TEST(ImageFiles, TunnelImageIsMostlyDarkWithBrightDetail) {
     // Five summed copies >> 6 pick sprite rows 0..7; a mean grey above ~90
     // would saturate them at row 7.
     Decoded d(sourceDir + "/data/tunnel_texture.jpg");
@@ -125,8 +117,7 @@ TEST(ImageFiles, TunnelImageIsMostlyDarkWithBrightDetail)
     EXPECT_GT(maxGrey, 150);
 }
 
-TEST(ImageFiles, SplashIsA24BitBmpOfTheDialogSize)
-{
+TEST(ImageFiles, SplashIsA24BitBmpOfTheDialogSize) {
     std::string b = readBytes(sourceDir + "/" + splashPath);
     ASSERT_GE(b.size(), 54u);
     auto u32 = [&](int at) {
@@ -142,22 +133,18 @@ TEST(ImageFiles, SplashIsA24BitBmpOfTheDialogSize)
 
 class Generator : public ::testing::Test {
 protected:
-    ChildResult run(const std::vector<std::string> &args)
-    {
+    ChildResult run(const std::vector<std::string> &args) {
         return runProgram(generatorPath(), args, 120);
     }
-    std::vector<std::string> outputs()
-    {
+    std::vector<std::string> outputs() {
         std::vector<std::string> names;
-        for (int i = 0; i < imageFileCount; i++)
-            names.push_back(fileName(imageFiles[i].path));
+        for (int i = 0; i < imageFileCount; i++) names.push_back(fileName(imageFiles[i].path));
         names.push_back(fileName(splashPath));
         return names;
     }
 };
 
-TEST_F(Generator, SameBytesWhateverTheThreadsAndKeepsOnlyUserFiles)
-{
+TEST_F(Generator, SameBytesWhateverTheThreadsAndKeepsOnlyUserFiles) {
     std::string a = makeTempDir(), b = makeTempDir();
     ChildResult ra = run({"--out", a, "--threads", "2"});
     ASSERT_EQ(ra.exitCode, 0) << ra.err;
@@ -185,8 +172,7 @@ TEST_F(Generator, SameBytesWhateverTheThreadsAndKeepsOnlyUserFiles)
     EXPECT_TRUE(readBytes(b + "/olay2.jpg") == readBytes(a + "/olay2.jpg"));
 }
 
-TEST_F(Generator, FailedWriteNamesThePathAndExitsWithOne)
-{
+TEST_F(Generator, FailedWriteNamesThePathAndExitsWithOne) {
     std::string dir = makeTempDir();
     ASSERT_EQ(mkdir((dir + "/metal.jpg").c_str(), 0777), 0);  // a directory where a file must go
     ChildResult r = run({"--out", dir});

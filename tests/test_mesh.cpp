@@ -170,7 +170,8 @@ std::vector<Rgba> litPicture(const std::function<void()> &draw) {
     cam.eye[0] = 0.6f;
     cam.eye[1] = 0.5f;
     moskSetCamera(&cam);
-    const float pos[4] = {0.3f, 0.8f, -1, 0}, white[4] = {1, 1, 1, 1}, dim[4] = {0.1f, 0.1f, 0.1f, 1};
+    const float pos[4] = {0.3f, 0.8f, -1, 0}, white[4] = {1, 1, 1, 1},
+                dim[4] = {0.1f, 0.1f, 0.1f, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, pos);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);
@@ -212,18 +213,42 @@ TEST_F(MeshTest, WrapFixRepairsOnlyTrianglesThatStraddleTheSeam) {
     };
     const float low = 0.19999998807907104f;
     const Row rows[] = {
-        {"s wraps 0.95 -> 0.05", {0.95f, 0.05f, 0.95f}, {0.1f, 0.2f, 0.3f}, MeshWrapFix,
-         {0.95f, 1.05f, 0.95f}, {0.1f, 0.2f, 0.3f}},
-        {"0.3 .. 0.9 is no wrap", {0.3f, 0.9f, 0.3f}, {0, 0, 0}, MeshWrapFix, {0.3f, 0.9f, 0.3f},
+        {"s wraps 0.95 -> 0.05",
+         {0.95f, 0.05f, 0.95f},
+         {0.1f, 0.2f, 0.3f},
+         MeshWrapFix,
+         {0.95f, 1.05f, 0.95f},
+         {0.1f, 0.2f, 0.3f}},
+        {"0.3 .. 0.9 is no wrap",
+         {0.3f, 0.9f, 0.3f},
+         {0, 0, 0},
+         MeshWrapFix,
+         {0.3f, 0.9f, 0.3f},
          {0, 0, 0}},
-        {"t repaired independently of s", {0.4f, 0.5f, 0.6f}, {0.9f, 0.02f, 0.15f}, MeshWrapFix,
-         {0.4f, 0.5f, 0.6f}, {0.9f, 1.02f, 1.15f}},
-        {"threshold is the float just below 0.2", {1.01f, std::nextafter(low, 0.0f), low},
-         {0, 0, 0}, MeshWrapFix, {1.01f, std::nextafter(low, 0.0f) + 1, low}, {0, 0, 0}},
-        {"without the flag nothing moves", {0.95f, 0.05f, 0.95f}, {0, 0, 0}, 0,
-         {0.95f, 0.05f, 0.95f}, {0, 0, 0}},
-        {"flat shading alone does not repair", {0.95f, 0.05f, 0.95f}, {0, 0, 0}, FlatShade,
-         {0.95f, 0.05f, 0.95f}, {0, 0, 0}},
+        {"t repaired independently of s",
+         {0.4f, 0.5f, 0.6f},
+         {0.9f, 0.02f, 0.15f},
+         MeshWrapFix,
+         {0.4f, 0.5f, 0.6f},
+         {0.9f, 1.02f, 1.15f}},
+        {"threshold is the float just below 0.2",
+         {1.01f, std::nextafter(low, 0.0f), low},
+         {0, 0, 0},
+         MeshWrapFix,
+         {1.01f, std::nextafter(low, 0.0f) + 1, low},
+         {0, 0, 0}},
+        {"without the flag nothing moves",
+         {0.95f, 0.05f, 0.95f},
+         {0, 0, 0},
+         0,
+         {0.95f, 0.05f, 0.95f},
+         {0, 0, 0}},
+        {"flat shading alone does not repair",
+         {0.95f, 0.05f, 0.95f},
+         {0, 0, 0},
+         FlatShade,
+         {0.95f, 0.05f, 0.95f},
+         {0, 0, 0}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -279,8 +304,8 @@ TEST_F(MeshTest, FlatShadeGivesFaceNormalsAndSmoothGivesAveragedNormals) {
             for (int k = 0; k < 3; k++) {
                 EXPECT_NEAR(flatNormals[size_t(3 * t + c)][k], f.normal[k], 2e-3)
                     << "triangle " << t;
-                EXPECT_NEAR(smoothNormals[size_t(3 * t + c)][k],
-                            smooth->normals[3 * corner[c] + k], 2e-3)
+                EXPECT_NEAR(smoothNormals[size_t(3 * t + c)][k], smooth->normals[3 * corner[c] + k],
+                            2e-3)
                     << "triangle " << t;
             }
             if (std::fabs(smooth->normals[3 * corner[c]] - f.normal[0]) > 0.05f)
@@ -368,12 +393,12 @@ TEST_F(MeshTest, CentreRadiusAndGeneratedCoordinatesAndColours) {
         float colour[3];
     };
     const Row rows[] = {
-        {0, 0.5f, 1.0f, {0.5f, 1.0f, 0.5f}},     // top: normal +y
-        {4, 0.5f, 0.0f, {0.5f, 0.0f, 0.5f}},     // bottom: -y
-        {12, 0.5f, 0.5f, {0.5f, 0.5f, 1.0f}},    // +z
-        {16, 0.75f, 0.5f, {1.0f, 0.5f, 0.5f}},   // +x
-        {20, 0.25f, 0.5f, {0.0f, 0.5f, 0.5f}},   // -x
-        {8, 1.0f, 0.5f, {0.5f, 0.5f, 0.0f}},     // -z: atan2(0, -1) = pi
+        {0, 0.5f, 1.0f, {0.5f, 1.0f, 0.5f}},    // top: normal +y
+        {4, 0.5f, 0.0f, {0.5f, 0.0f, 0.5f}},    // bottom: -y
+        {12, 0.5f, 0.5f, {0.5f, 0.5f, 1.0f}},   // +z
+        {16, 0.75f, 0.5f, {1.0f, 0.5f, 0.5f}},  // +x
+        {20, 0.25f, 0.5f, {0.0f, 0.5f, 0.5f}},  // -x
+        {8, 1.0f, 0.5f, {0.5f, 0.5f, 0.0f}},    // -z: atan2(0, -1) = pi
     };
     ASSERT_NE(mapped->texCoords, nullptr);
     ASSERT_NE(mapped->colours, nullptr);
@@ -442,7 +467,7 @@ TEST_F(MeshTest, IdentityDeformAndZeroExplosionMatchTheDisplayList) {
     std::vector<Rgba> blown = litPicture([&] { moskDrawMeshExploded(sphere, 0.5f, 1, 1, 0); });
 
     PictureDiff d = compare(listed, deformed);
-    EXPECT_GT(d.lit, 640 * 360 / 20);   // the sphere really is on screen
+    EXPECT_GT(d.lit, 640 * 360 / 20);  // the sphere really is on screen
     EXPECT_LE(d.differing, d.lit / 200);
     EXPECT_LE(compare(listed, exploded).differing, d.lit / 200);
     // And the other settings really change the picture.
@@ -491,7 +516,7 @@ TEST(MeshFile, LayoutPlacesEveryArrayOnA16ByteBoundary) {
     const unsigned char header[20] = {10, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0};
     EXPECT_EQ(memcmp(b.data(), header, 20), 0);
     float firstPosition[3];
-    memcpy(firstPosition, &b[32], 12);   // little-endian host
+    memcpy(firstPosition, &b[32], 12);  // little-endian host
     EXPECT_EQ(firstPosition[2], d.positions[2]);
     int firstSeam[2];
     size_t seamsAt = b.size() - 16;
@@ -548,13 +573,11 @@ TEST(MeshFile, ParserRejectsEachKindOfDamage) {
         {"seam out of range", [](MeshData &d) { d.seams[3] = 10; }, same, "seam pair 1"},
         {"reserved word", none, [](auto &b) { setU32(b, 8, 7); }, "reserved"},
         // 0x15555556 x 12 bytes wraps to 8 in 32-bit arithmetic.
-        {"counts overflowing 32 bits", none, [](auto &b) { setU32(b, 0, 0x15555556u); },
-         "need"},
+        {"counts overflowing 32 bits", none, [](auto &b) { setU32(b, 0, 0x15555556u); }, "need"},
         {"counts too large", none, [](auto &b) { setU32(b, 4, 0x7fffffffu); }, "too large"},
         {"negative seam count", none, [](auto &b) { setU32(b, 12, 0xffffffffu); }, "bad counts"},
         {"zero vertices", none, [](auto &b) { setU32(b, 0, 0); }, "bad counts"},
-        {"NaN position", [](MeshData &d) { d.positions[4] = NAN; }, same,
-         "position of vertex 1"},
+        {"NaN position", [](MeshData &d) { d.positions[4] = NAN; }, same, "position of vertex 1"},
         {"infinite texture coordinate", [](MeshData &d) { d.texCoords[29] = INFINITY; }, same,
          "texture coordinate of vertex 9"},
     };

@@ -26,7 +26,9 @@ struct P3 {
     double x, y, z;
 };
 P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-P3 crossP(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+P3 crossP(P3 a, P3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double dotP(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double lenP(P3 a) { return std::sqrt(dotP(a, a)); }
 
@@ -86,13 +88,16 @@ std::vector<Component> components(const MeshData *d) {
     std::map<std::tuple<float, float, float>, int> weld;
     std::vector<int> id(d->vertexCount);
     for (int i = 0; i < d->vertexCount; i++) {
-        auto key = std::make_tuple(d->positions[i * 3], d->positions[i * 3 + 1], d->positions[i * 3 + 2]);
+        auto key =
+            std::make_tuple(d->positions[i * 3], d->positions[i * 3 + 1], d->positions[i * 3 + 2]);
         auto it = weld.emplace(key, int(weld.size())).first;
         id[i] = it->second;
     }
     std::vector<int> parent(weld.size());
     for (size_t i = 0; i < parent.size(); i++) parent[i] = int(i);
-    std::function<int(int)> root = [&](int a) { return parent[a] == a ? a : parent[a] = root(parent[a]); };
+    std::function<int(int)> root = [&](int a) {
+        return parent[a] == a ? a : parent[a] = root(parent[a]);
+    };
     std::map<std::pair<int, int>, int> edges;
     for (int t = 0; t < d->triangleCount; t++) {
         int w[3];
@@ -107,11 +112,13 @@ std::vector<Component> components(const MeshData *d) {
         int w[3];
         for (int k = 0; k < 3; k++) w[k] = id[d->indices[t * 3 + k]];
         Component &c = byRoot.emplace(root(w[0]), Component{true, 0}).first->second;
-        P3 a = pos(d, d->indices[t * 3]), b = pos(d, d->indices[t * 3 + 1]), cc = pos(d, d->indices[t * 3 + 2]);
+        P3 a = pos(d, d->indices[t * 3]), b = pos(d, d->indices[t * 3 + 1]),
+           cc = pos(d, d->indices[t * 3 + 2]);
         c.volume += dotP(a, crossP(b, cc)) / 6;
         for (int k = 0; k < 3; k++) {
             auto e = edges.find({w[(k + 1) % 3], w[k]});
-            if (e == edges.end() || e->second != 1 || edges[{w[k], w[(k + 1) % 3]}] != 1) c.closed = false;
+            if (e == edges.end() || e->second != 1 || edges[{w[k], w[(k + 1) % 3]}] != 1)
+                c.closed = false;
         }
     }
     std::vector<Component> out;
@@ -147,7 +154,8 @@ long samplePoints(const MeshData *d) {
         float ds = 1 / N;
         for (float s = ds / 2; s < 1; s += ds) {
             float P[3], Q[3];
-            for (int k = 0; k < 3; k++) P[k] = s1a[k] + (s1b[k] - s1a[k]) * s, Q[k] = s2a[k] + (s2b[k] - s2a[k]) * s;
+            for (int k = 0; k < 3; k++)
+                P[k] = s1a[k] + (s1b[k] - s1a[k]) * s, Q[k] = s2a[k] + (s2b[k] - s2a[k]) * s;
             float M = dist(P, Q) * a / 50;
             if (M <= 0) continue;
             float du = 1 / M;
@@ -176,7 +184,8 @@ TEST(Models, EveryModelLoadsWithItsTableCountsAndCleanGeometry) {
         for (int t = 0; t < d->triangleCount; t++) {
             int i0 = d->indices[t * 3], i1 = d->indices[t * 3 + 1], i2 = d->indices[t * 3 + 2];
             used[i0] = used[i1] = used[i2] = true;
-            double area = lenP(crossP(sub(pos(d, i1), pos(d, i0)), sub(pos(d, i2), pos(d, i0)))) / 2;
+            double area =
+                lenP(crossP(sub(pos(d, i1), pos(d, i0)), sub(pos(d, i2), pos(d, i0)))) / 2;
             if (!(area > 1e-9 * ext * ext)) degenerate++;
         }
         EXPECT_EQ(degenerate, 0);
@@ -199,9 +208,9 @@ TEST(Models, EveryModelLoadsWithItsTableCountsAndCleanGeometry) {
 
 TEST(Models, ClosedPartsAreWoundOutward) {
     // models made only of closed skins; the others may have open parts
-    const std::set<std::string> allClosed = {"craft_hull", "craft_fin", "machine_core", "ship_hull",
-                                             "sky_shell", "ring", "shrine_pillars", "debris_a",
-                                             "debris_b", "debris_c", "rig"};
+    const std::set<std::string> allClosed = {
+        "craft_hull",     "craft_fin", "machine_core", "ship_hull", "sky_shell", "ring",
+        "shrine_pillars", "debris_a",  "debris_b",     "debris_c",  "rig"};
     for (int m = 0; m < modelFileCount; m++) {
         std::string name = nameOf(modelFiles[m]);
         SCOPED_TRACE(name);
@@ -223,7 +232,8 @@ TEST(Models, ClosedPartsAreWoundOutward) {
     const MeshData *w = model("walker_floor");
     double facing = 0;
     for (int t = 0; t < w->triangleCount; t++) {
-        P3 a = pos(w, w->indices[t * 3]), b = pos(w, w->indices[t * 3 + 1]), c = pos(w, w->indices[t * 3 + 2]);
+        P3 a = pos(w, w->indices[t * 3]), b = pos(w, w->indices[t * 3 + 1]),
+           c = pos(w, w->indices[t * 3 + 2]);
         P3 n = crossP(sub(b, a), sub(c, a));
         facing += n.x * (a.x + b.x + c.x) + n.y * (a.y + b.y + c.y);
     }
@@ -251,13 +261,17 @@ TEST(Models, SizesMatchWhatTheScenesDraw) {
     }
     // the machine's pieces make up the ship's shape (hull and fittings)
     Box hull = boundsOf(model("ship_hull")), fitting = boundsOf(model("ship_fitting"));
-    hull.lo = {std::min(hull.lo.x, fitting.lo.x), std::min(hull.lo.y, fitting.lo.y), std::min(hull.lo.z, fitting.lo.z)};
-    hull.hi = {std::max(hull.hi.x, fitting.hi.x), std::max(hull.hi.y, fitting.hi.y), std::max(hull.hi.z, fitting.hi.z)};
+    hull.lo = {std::min(hull.lo.x, fitting.lo.x), std::min(hull.lo.y, fitting.lo.y),
+               std::min(hull.lo.z, fitting.lo.z)};
+    hull.hi = {std::max(hull.hi.x, fitting.hi.x), std::max(hull.hi.y, fitting.hi.y),
+               std::max(hull.hi.z, fitting.hi.z)};
     Box all;
     for (int p = 0; p < 8; p++) {
         Box b = boundsOf(model("machine_piece" + std::to_string(p)));
-        all.lo = {std::min(all.lo.x, b.lo.x), std::min(all.lo.y, b.lo.y), std::min(all.lo.z, b.lo.z)};
-        all.hi = {std::max(all.hi.x, b.hi.x), std::max(all.hi.y, b.hi.y), std::max(all.hi.z, b.hi.z)};
+        all.lo = {std::min(all.lo.x, b.lo.x), std::min(all.lo.y, b.lo.y),
+                  std::min(all.lo.z, b.lo.z)};
+        all.hi = {std::max(all.hi.x, b.hi.x), std::max(all.hi.y, b.hi.y),
+                  std::max(all.hi.z, b.hi.z)};
     }
     expectAbout(all.size().x, hull.size().x, "pieces across x", "machine");
     expectAbout(all.size().y, hull.size().y, "pieces across y", "machine");
@@ -301,8 +315,11 @@ TEST(Models, SentinelIsASymmetricFigureWithFiveEyeSockets) {
     struct Eye {
         P3 c;
         double size;
-    } eyes[5] = {{{0, -1.97, 0.22}, 0.15},     {{-0.415, -1.8, 0.44}, 0.095}, {{0.415, -1.8, 0.44}, 0.095},
-                 {{-0.325, -2.005, 0.06}, 0.095}, {{0.325, -2.005, 0.06}, 0.095}};
+    } eyes[5] = {{{0, -1.97, 0.22}, 0.15},
+                 {{-0.415, -1.8, 0.44}, 0.095},
+                 {{0.415, -1.8, 0.44}, 0.095},
+                 {{-0.325, -2.005, 0.06}, 0.095},
+                 {{0.325, -2.005, 0.06}, 0.095}};
     for (const Eye &e : eyes) {
         int rim = 0, inside = 0;
         for (int i = 0; i < s->vertexCount; i++) {
@@ -411,7 +428,8 @@ TEST_F(ModelMeshes, EngineBuildsEveryModelWithJoinedSeams) {
         for (int i = 0; i < d->vertexCount * 3; i++) ASSERT_TRUE(std::isfinite(mesh->normals[i]));
         for (int s = 0; s < d->seamCount; s++) {
             int dup = d->seams[s * 2], src = d->seams[s * 2 + 1];
-            for (int k = 0; k < 3; k++) EXPECT_EQ(mesh->normals[dup * 3 + k], mesh->normals[src * 3 + k]);
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(mesh->normals[dup * 3 + k], mesh->normals[src * 3 + k]);
         }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -40,9 +40,7 @@ void writeSync(const std::string &path, const std::function<float(int, int)> &va
     writeBytes(path, std::string((const char *)rows.data(), rows.size() * sizeof(float)));
 }
 
-float rampRow(int r, int c) {
-    return r == 0 || r == syncRowCount - 1 ? 0.0f : 0.001f * r + c;
-}
+float rampRow(int r, int c) { return r == 0 || r == syncRowCount - 1 ? 0.0f : 0.001f * r + c; }
 
 // Tone tracks with a zero sync table beside each, made once per binary.
 struct Tracks {
@@ -122,7 +120,8 @@ TEST_F(Music, ClockCountsPatternsFromTheStreamPosition) {
         long ms;
         float demoTime;
     };
-    for (Case c : {Case{0, 0.0f}, Case{60000, 9.125f}, Case{6575, 0.99994791f}, Case{6576, 1.0001f}}) {
+    for (Case c :
+         {Case{0, 0.0f}, Case{60000, 9.125f}, Case{6575, 0.99994791f}, Case{6576, 1.0001f}}) {
         framesPresented = c.ms;  // 1000 frames a second
         float t = moskMusicTime();
         EXPECT_NEAR(t, c.demoTime, 2e-6) << c.ms << " ms";
@@ -307,7 +306,8 @@ TEST(SyncLookup, InterpolatesRowsAndClampsToTheEnds) {
         // A whole row reads that row.
         EXPECT_NEAR(syncLookup(c, (float)(1000 * 40.0 / patternMs)), rampRow(1000, c), 1e-3);
         // The last interval mixes the last full row with the zero end row.
-        EXPECT_NEAR(syncLookup(c, (float)(8055.5 * 40.0 / patternMs)), 0.5 * rampRow(8055, c), 1e-3);
+        EXPECT_NEAR(syncLookup(c, (float)(8055.5 * 40.0 / patternMs)), 0.5 * rampRow(8055, c),
+                    1e-3);
     }
 }
 
@@ -334,14 +334,15 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
 
     struct Case {
         const char *name;
-        const std::string *mp3Bytes;    // null: no file
+        const std::string *mp3Bytes;  // null: no file
         const std::string *syncBytes;
         std::vector<std::string> args;
-        const char *audioDriver;     // SDL_AUDIODRIVER for the child
+        const char *audioDriver;  // SDL_AUDIODRIVER for the child
         int exitCode;
         std::vector<std::string> says;
     };
-    const std::vector<std::string> base = {"--no-message-boxes", "--windowed", "--no-dialog", "--frames", "3"};
+    const std::vector<std::string> base = {"--no-message-boxes", "--windowed", "--no-dialog",
+                                           "--frames", "3"};
     auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> a = base;
         a.insert(a.end(), extra.begin(), extra.end());
@@ -350,24 +351,69 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
     const std::string empty;
     const std::string truncated = zeros.substr(0, 1000);
     std::vector<Case> cases = {
-        {"missing track", nullptr, &zeros, with({"--no-sound"}), "dummy", 1,
+        {"missing track",
+         nullptr,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         1,
          {"error opening file: data/veruvad.mp3"}},
-        {"empty track", &empty, &zeros, with({"--no-sound"}), "dummy", 1,
+        {"empty track",
+         &empty,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         1,
          {"data/veruvad.mp3", "Unknown file format"}},
-        {"random bytes", &random, &zeros, with({"--no-sound"}), "dummy", 1,
+        {"random bytes",
+         &random,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         1,
          {"data/veruvad.mp3", "Unknown file format"}},
-        {"missing table", &tone, nullptr, with({"--no-sound"}), "dummy", 1,
+        {"missing table",
+         &tone,
+         nullptr,
+         with({"--no-sound"}),
+         "dummy",
+         1,
          {"error opening file: data/veruvad.sync"}},
-        {"truncated table", &tone, &truncated, with({"--no-sound"}), "dummy", 1,
+        {"truncated table",
+         &tone,
+         &truncated,
+         with({"--no-sound"}),
+         "dummy",
+         1,
          {"data/veruvad.sync", "wrong size", "1000 bytes"}},
-        {"table with a NaN", &tone, &nan, with({"--no-sound"}), "dummy", 1,
+        {"table with a NaN",
+         &tone,
+         &nan,
+         with({"--no-sound"}),
+         "dummy",
+         1,
          {"data/veruvad.sync", "row 100, channel 2"}},
-        {"no audio device", &tone, &zeros, with({}), "no-such-driver", 1,
+        {"no audio device",
+         &tone,
+         &zeros,
+         with({}),
+         "no-such-driver",
+         1,
          {"Error initializing output device.", "--no-sound"}},
-        {"--no-sound needs no device", &tone, &zeros, with({"--no-sound"}), "no-such-driver", 0,
+        {"--no-sound needs no device",
+         &tone,
+         &zeros,
+         with({"--no-sound"}),
+         "no-such-driver",
+         0,
          {}},
-        {"--fixed-fps needs no device", &tone, &zeros, with({"--fixed-fps", "30000/1001"}),
-         "no-such-driver", 0, {}},
+        {"--fixed-fps needs no device",
+         &tone,
+         &zeros,
+         with({"--fixed-fps", "30000/1001"}),
+         "no-such-driver",
+         0,
+         {}},
     };
     const char *savedDriver = getenv("SDL_AUDIODRIVER");
     const std::string saved = savedDriver ? savedDriver : "";
@@ -384,7 +430,8 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
             EXPECT_NE(r.err.find("MOSK: "), std::string::npos) << c.name << "\n" << r.err;
         }
         for (const std::string &s : c.says)
-            EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": no '" << s << "' in\n" << r.err;
+            EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": no '" << s << "' in\n"
+                                                        << r.err;
     }
     if (savedDriver)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
@@ -399,7 +446,8 @@ TEST(MusicFiles, EndOfTheTrackEndsTheDemo) {
     ASSERT_TRUE(writeToneMp3(dir + "/data/veruvad.mp3", 1.0));
     writeSync(dir + "/data/veruvad.sync", [](int, int) { return 0.0f; });
     const double start = platNowMs();
-    ChildResult r = runVessels({"--no-message-boxes", "--windowed", "--no-dialog", "--no-sound"}, 30, dir);
+    ChildResult r =
+        runVessels({"--no-message-boxes", "--windowed", "--no-dialog", "--no-sound"}, 30, dir);
     const double took = platNowMs() - start;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -70,8 +70,8 @@ TEST(ParticleQuads, RotationValuesToAngleIndices) {
     struct Case {
         float rotation;
         int index;
-    } cases[] = {{0.0f, 0}, {0.25f, 255}, {0.5f, 511}, {1.0f, 1023}, {1.5f, 510},
-                 {-0.001f, 1023}, {-0.25f, 769}};
+    } cases[] = {{0.0f, 0},   {0.25f, 255},    {0.5f, 511},  {1.0f, 1023},
+                 {1.5f, 510}, {-0.001f, 1023}, {-0.25f, 769}};
     for (const Case &c : cases) {
         Quad q = buildOne(p, &c.rotation, nullptr, nullptr, 0, ParticleRotate);
         EXPECT_EQ(angleIndexOf(q, p), c.index) << "rotation " << c.rotation;
@@ -95,8 +95,12 @@ TEST(ParticleQuads, RandomAnglesAreFixedAndRepeatEvery1024Particles) {
     const float p[3] = {0, 0, 0};
     int first[4], again[4];
     const int32_t numbers[4] = {5, 1029, 700, 1724};
-    for (int i = 0; i < 4; i++) first[i] = angleIndexOf(buildOne(p, nullptr, nullptr, nullptr, numbers[i], ParticleRotate), p);
-    for (int i = 0; i < 4; i++) again[i] = angleIndexOf(buildOne(p, nullptr, nullptr, nullptr, numbers[i], ParticleRotate), p);
+    for (int i = 0; i < 4; i++)
+        first[i] =
+            angleIndexOf(buildOne(p, nullptr, nullptr, nullptr, numbers[i], ParticleRotate), p);
+    for (int i = 0; i < 4; i++)
+        again[i] =
+            angleIndexOf(buildOne(p, nullptr, nullptr, nullptr, numbers[i], ParticleRotate), p);
     for (int i = 0; i < 4; i++) EXPECT_EQ(first[i], again[i]);
     EXPECT_EQ(first[0], first[1]);
     EXPECT_EQ(first[2], first[3]);
@@ -121,8 +125,8 @@ TEST(ParticleQuads, TablesAreBuiltOnceFromTheSharedGenerator) {
                                      upAxis, &fade, &pnum, 1, 1, SpriteRotate, corners, t0, t1,
                                      colours);
             else
-                moskBuildParticleQuads(p, nullptr, nullptr, nullptr, &kept, 1, rightAxis, upAxis,
-                                       1, 1, ParticleRotate, corners, t0, colours);
+                moskBuildParticleQuads(p, nullptr, nullptr, nullptr, &kept, 1, rightAxis, upAxis, 1,
+                                       1, ParticleRotate, corners, t0, colours);
         }
         uint32_t after = randState;
         randState = before;
@@ -140,9 +144,9 @@ struct SpriteCase {
     float fade;
     int pnum;
     int columns, rows;
-    int f, g;       // cells on units 0 and 1
+    int f, g;  // cells on units 0 and 1
     int row;
-    float alpha;    // weight of unit 0
+    float alpha;  // weight of unit 0
 };
 
 TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
@@ -150,7 +154,7 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
         {0.0f, 0, 8, 8, 0, 1, 0, 1.0f},
         {0.4375f, 0, 8, 8, 3, 4, 0, 0.5f},
         {0.4375f, 13, 8, 8, 3, 4, 5, 0.5f},
-        {0.875f, 7, 8, 8, 7, 0, 7, 1.0f},     // last column, nothing mixed in
+        {0.875f, 7, 8, 8, 7, 0, 7, 1.0f},  // last column, nothing mixed in
         {0.1f, 2, 8, 4, 0, 1, 2, 0.2f},
         {0.0f, 5, 1, 1, 0, 0, 0, 1.0f},
     };
@@ -160,8 +164,8 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
         const float p[3] = {0, 0, 0}, rgb[3] = {1, 0.5f, 0.25f};
         const int32_t kept = 0;
         float corners[12], t0[8], t1[8], colours[16];
-        moskBuildSpriteQuads(&sheet, p, nullptr, nullptr, rgb, &kept, 1, rightAxis, upAxis,
-                             &c.fade, &c.pnum, 1, 2, 0, corners, t0, t1, colours);
+        moskBuildSpriteQuads(&sheet, p, nullptr, nullptr, rgb, &kept, 1, rightAxis, upAxis, &c.fade,
+                             &c.pnum, 1, 2, 0, corners, t0, t1, colours);
         float du = 1.0f / c.columns, dv = 1.0f / c.rows;
         float v = (float)c.row / c.rows;
         float u0 = (float)c.f / c.columns, u1 = (float)c.g / c.columns;
@@ -258,7 +262,7 @@ protected:
     }
     void SetUp() override {
         moskResetState(opaqueBlack);
-        camera = moskDefaultCamera(2);   // eye (0, 0, -2) looking at the origin
+        camera = moskDefaultCamera(2);  // eye (0, 0, -2) looking at the origin
         moskSetCamera(&camera);
     }
     void TearDown() override { EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR); }
@@ -287,7 +291,7 @@ ScreenBox projectSquare(const float *p, double h) {
     glGetIntegerv(GL_VIEWPORT, vp);
     double cx, cy, cz, ex, ey, ez;
     gluProject(p[0], p[1], p[2], mv, pr, vp, &cx, &cy, &cz);
-    gluProject(p[0] - h, p[1] + h, p[2], mv, pr, vp, &ex, &ey, &ez);   // screen right is -x
+    gluProject(p[0] - h, p[1] + h, p[2], mv, pr, vp, &ex, &ey, &ez);  // screen right is -x
     return {(int)std::lround(cx), (int)std::lround(cy), (int)std::fabs(ex - cx),
             (int)std::fabs(ey - cy)};
 }
@@ -305,8 +309,8 @@ void expectSquare(const ScreenBox &b, double r, double g, double bl, const char 
 }
 
 TEST_F(ParticleGl, OneSpriteParticleAtItsPlaceAndColour) {
-    SpriteSheet *sheet = moskLoadSpriteSheet(fixture("sheet.jpg").c_str(), nullptr, 2, 2,
-                                             TexNoMipmap | TexNearest);
+    SpriteSheet *sheet =
+        moskLoadSpriteSheet(fixture("sheet.jpg").c_str(), nullptr, 2, 2, TexNoMipmap | TexNearest);
     ASSERT_EQ(sheet->columns, 2);
     ASSERT_EQ(sheet->rows, 2);
     moskResetState(opaqueBlack);
@@ -317,11 +321,11 @@ TEST_F(ParticleGl, OneSpriteParticleAtItsPlaceAndColour) {
         float tint[3];
         double r, g, b;
     } cases[] = {
-        {0.0f, 0, {1, 1, 1}, 255, 0, 0},          // cell 0 of row 0 only
-        {0.25f, 0, {1, 1, 1}, 128, 0, 128},       // red and blue half and half
-        {0.125f, 0, {1, 1, 1}, 191, 0, 64},       // three parts red, one part blue
-        {0.25f, 1, {1, 1, 1}, 128, 255, 128},     // row 1: green and white
-        {0.25f, 3, {1, 0.5f, 0}, 128, 128, 0},    // row 3 mod 2, tinted
+        {0.0f, 0, {1, 1, 1}, 255, 0, 0},        // cell 0 of row 0 only
+        {0.25f, 0, {1, 1, 1}, 128, 0, 128},     // red and blue half and half
+        {0.125f, 0, {1, 1, 1}, 191, 0, 64},     // three parts red, one part blue
+        {0.25f, 1, {1, 1, 1}, 128, 255, 128},   // row 1: green and white
+        {0.25f, 3, {1, 0.5f, 0}, 128, 128, 0},  // row 3 mod 2, tinted
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "fade " << c.fade << " pnum " << c.pnum);
@@ -369,13 +373,12 @@ TEST_F(ParticleGl, SortingDrawsTheNearerParticleLast) {
         moskDrawParticles(positions, nullptr, nullptr, colours, 2, &camera, whiteTexture, 0.3f, 1,
                           c.flags, NoDepthTest);
         ScreenBox b = projectSquare(positions, 0.1);
-        expectColour(b.x - 5, b.y - 5, 10, 10, c.r, c.g, 0, 2,
-                     c.flags ? "sorted" : "unsorted");
+        expectColour(b.x - 5, b.y - 5, 10, 10, c.r, c.g, 0, 2, c.flags ? "sorted" : "unsorted");
     }
 }
 
 TEST_F(ParticleGl, NothingBehindTheEyeIsDrawnUnlessKept) {
-    const float positions[3] = {0, 0, -3};   // behind the eye at z = -2
+    const float positions[3] = {0, 0, -3};  // behind the eye at z = -2
     const float colour[4] = {1, 1, 1, 1};
     GlSnapshot before = snapshot();
     int vertices = vertexCount;
@@ -463,8 +466,8 @@ TEST_F(ParticleGl, BatchesRestoreTheStateTheyPush) {
             moskDrawSpriteBatch(&sheet, positions, nullptr, nullptr, nullptr, &kept, 1, rightAxis,
                                 upAxis, &fade, &pnum, 0.2f, 1, 0, BlendAlpha | TexClamp);
         else
-            moskDrawParticleBatch(positions, nullptr, nullptr, nullptr, &kept, 1, rightAxis,
-                                  upAxis, whiteTexture, 0.2f, 1, 0, BlendAlpha | TexClamp);
+            moskDrawParticleBatch(positions, nullptr, nullptr, nullptr, &kept, 1, rightAxis, upAxis,
+                                  whiteTexture, 0.2f, 1, 0, BlendAlpha | TexClamp);
         GlSnapshot after = snapshot();
         EXPECT_TRUE(after == before) << (sprite ? "sprite batch" : "particle batch");
         for (size_t i = 0; i < before.ints.size() && i < after.ints.size(); i++)

@@ -61,13 +61,11 @@ TEST(ParticleShadow, OnlyOccludersNearerThanTheRadiusDarken) {
         float occluderDistance;
         float light;
     } cases[] = {
-        {2.5f, 1.0f},    // beyond the particle
-        {2.0f, 1.0f},    // level with it
-        {1.9f, 1.0f},    // nearer, but by less than r
-        {1.86f, 1.0f},
-        {1.84f, 0.0f},   // nearer by more than r, right on the ray: black
-        {0.5f, 0.0f},
-        {-1.0f, 1.0f},   // on the far side of the light
+        {2.5f, 1.0f},                  // beyond the particle
+        {2.0f, 1.0f},                  // level with it
+        {1.9f, 1.0f},                  // nearer, but by less than r
+        {1.86f, 1.0f}, {1.84f, 0.0f},  // nearer by more than r, right on the ray: black
+        {0.5f, 0.0f},  {-1.0f, 1.0f},  // on the far side of the light
     };
     for (const Case &c : cases) {
         std::vector<float> rgba = shadow(particle, {0, 0, c.occluderDistance}, origin, 0.15f);
@@ -87,7 +85,8 @@ TEST(ParticleShadow, OnlyOccludersNearerThanTheRadiusDarken) {
 
 TEST(ParticleShadow, ManyOccludersMultiplyDownButNeverBelowZero) {
     std::vector<float> occluders;
-    for (int i = 0; i < 50; i++) occluders.insert(occluders.end(), {0.01f * (i % 5), 0, 0.5f + 0.02f * i});
+    for (int i = 0; i < 50; i++)
+        occluders.insert(occluders.end(), {0.01f * (i % 5), 0, 0.5f + 0.02f * i});
     std::vector<float> rgba = shadow({0, 0, 3, 0.05f, 0.02f, 3}, occluders, origin, 0.15f);
     for (float v : rgba) {
         EXPECT_GE(v, 0.0f);
@@ -111,8 +110,8 @@ TEST(ParticleShadow, RecursionEqualsTheLeafWhenNothingIsDropped) {
         for (float x : v) particles.push_back(x / len * d + 0.2f);
     }
     for (int i = 0; i < 200; i++)
-        occluders.insert(occluders.end(), {0.32f + 0.01f * u(rng), 0.2f + 0.01f * u(rng),
-                                           0.2f + 0.01f * u(rng)});
+        occluders.insert(occluders.end(),
+                         {0.32f + 0.01f * u(rng), 0.2f + 0.01f * u(rng), 0.2f + 0.01f * u(rng)});
     const float light[3] = {0.2f, 0.2f, 0.2f};
     std::vector<float> rgba = shadow(particles, occluders, light, 0.15f);
     std::vector<float> expected = bruteForce(particles, occluders, light, 0.15f);
@@ -121,8 +120,8 @@ TEST(ParticleShadow, RecursionEqualsTheLeafWhenNothingIsDropped) {
         ASSERT_NEAR(rgba[4 * i], std::min(1.0f, std::max(0.0f, expected[i])), 1e-5) << i;
         if (expected[i] < 0.5f) darkened++;
     }
-    EXPECT_GT(darkened, 100);                        // the cluster does cast a shadow
-    EXPECT_LT(darkened, (int)expected.size() / 2);   // on one side only
+    EXPECT_GT(darkened, 100);                       // the cluster does cast a shadow
+    EXPECT_LT(darkened, (int)expected.size() / 2);  // on one side only
 }
 
 // The shrine: 10,000 particles in a disc of radius 4, seven lines of 50
@@ -189,7 +188,7 @@ TEST(ParticleShadow, TenByTenSplitsNineDoesNot) {
             for (int i = 10; i < c.particles; i++)
                 particles.insert(particles.end(), {-1.0f * i, 0, 10});
         std::vector<float> leaf = bruteForce(particles, occluders, origin, 0.15f);
-        ASSERT_LT(leaf[0], 0.999f);   // the leaf sees the shading
+        ASSERT_LT(leaf[0], 0.999f);  // the leaf sees the shading
         ASSERT_GT(leaf[0], 0.9f);
         std::vector<float> rgba = shadow(particles, occluders, origin, 0.15f);
         if (c.splits)
@@ -204,7 +203,8 @@ TEST(ParticleShadow, TenByTenSplitsNineDoesNot) {
 TEST(ParticleShadow, ZeroLengthSplitNormalKeepsEveryLightValue) {
     std::vector<float> particles, occluders;
     for (int i = 0; i < 40; i++) particles.insert(particles.end(), {2.0f + 0.05f * i, 0, 0});
-    for (int i = 0; i < 20; i++) occluders.insert(occluders.end(), {0.5f + 0.05f * i, 0.01f * (i % 3), 0});
+    for (int i = 0; i < 20; i++)
+        occluders.insert(occluders.end(), {0.5f + 0.05f * i, 0.01f * (i % 3), 0});
     std::vector<float> rgba = shadow(particles, occluders, origin, 0.15f);
     std::vector<float> expected = bruteForce(particles, occluders, origin, 0.15f);
     for (size_t i = 0; i < expected.size(); i++) {

@@ -28,15 +28,21 @@ static uint32_t bitsOf(float f) {
 // floats of both signs; never NaN.
 static std::vector<float> mixedKeys(int n, unsigned seed) {
     std::mt19937 rng(seed);
-    const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1e-40f, -1e-40f,
-                          3.4e38f, -3.4e38f, INFINITY, -INFINITY, 1e-8f, 7.0f};
+    const float pool[] = {0.0f,    -0.0f,   1.0f,     -1.0f,    0.5f,      -0.5f, 1e-40f,
+                          -1e-40f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, 1e-8f, 7.0f};
     std::uniform_real_distribution<float> wide(-1000.0f, 1000.0f);
     std::vector<float> keys(n);
     for (int i = 0; i < n; i++) {
         switch (rng() % 3) {
-        case 0: keys[i] = pool[rng() % (sizeof pool / sizeof pool[0])]; break;
-        case 1: keys[i] = wide(rng); break;
-        default: keys[i] = (float)((int)(rng() % 21) - 10) * 0.25f; break;   // ties
+        case 0:
+            keys[i] = pool[rng() % (sizeof pool / sizeof pool[0])];
+            break;
+        case 1:
+            keys[i] = wide(rng);
+            break;
+        default:
+            keys[i] = (float)((int)(rng() % 21) - 10) * 0.25f;
+            break;  // ties
         }
     }
     return keys;
@@ -50,9 +56,10 @@ TEST(RadixSort, MatchesStableSortOnTheMappedKey) {
             sortTable[i] = {keys[i], i};
             expected[i] = {keys[i], i};
         }
-        std::stable_sort(expected.begin(), expected.end(), [](const SortEntry &a, const SortEntry &b) {
-            return sortValueOf(a.key) < sortValueOf(b.key);
-        });
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const SortEntry &a, const SortEntry &b) {
+                             return sortValueOf(a.key) < sortValueOf(b.key);
+                         });
         moskRadixSort(n);
         int mismatches = 0;
         for (int i = 0; i < n; i++) {
@@ -103,9 +110,13 @@ static Ordered depthOrder(const std::vector<float> &depthKeys, bool sort, bool k
 
 TEST(DepthOrder, KeysAreDepthInUnitsOfTheTargetDistance) {
     Camera c = moskDefaultCamera(1);
-    c.eye[0] = 1; c.eye[1] = 2; c.eye[2] = 3;
-    c.target[0] = 1; c.target[1] = 6; c.target[2] = 3;   // axis +y, length 4
-    const float positions[] = {1, 2, 3,  5, 6, 3,  -7, 10, 9,  0, 0, 0};
+    c.eye[0] = 1;
+    c.eye[1] = 2;
+    c.eye[2] = 3;
+    c.target[0] = 1;
+    c.target[1] = 6;
+    c.target[2] = 3;  // axis +y, length 4
+    const float positions[] = {1, 2, 3, 5, 6, 3, -7, 10, 9, 0, 0, 0};
     void *mark = moskTempAlloc(0);
     int32_t *kept;
     float *keys;
@@ -133,9 +144,9 @@ TEST(DepthOrder, CullingAndTheKeepFlag) {
         bool sort, keep;
         std::vector<int> expected;
     } cases[] = {
-        {true, false, {4, 2}},            // only keys above 0, farthest first
-        {false, false, {4, 2}},           // unsorted: descending numbers
-        {true, true, {4, 2, 1, 3, 0}},    // behind the eye drawn last of all
+        {true, false, {4, 2}},          // only keys above 0, farthest first
+        {false, false, {4, 2}},         // unsorted: descending numbers
+        {true, true, {4, 2, 1, 3, 0}},  // behind the eye drawn last of all
         {false, true, {4, 3, 2, 1, 0}},
     };
     for (const Case &c : cases)
@@ -170,8 +181,8 @@ TEST(DepthOrder, TooManyParticlesIsFatal) {
     EXPECT_EXIT(
         {
             messageBoxesEnabled = 0;
-            moskDrawParticles(positions, nullptr, nullptr, nullptr, maxSortCount + 1, &c,
-                              nullptr, 1, 1, ParticleSort, 0);
+            moskDrawParticles(positions, nullptr, nullptr, nullptr, maxSortCount + 1, &c, nullptr,
+                              1, 1, ParticleSort, 0);
         },
         ::testing::ExitedWithCode(1), "MOSK: dumbass");
 }
@@ -198,21 +209,21 @@ TEST(DepthOrder, SpriteParticlesNeedFadeAndParticleNumbers) {
 }
 
 TEST(ComputeFade, DistanceFromTheFocalPlaneCappedBelowTheLastColumn) {
-    Camera c = lookDownZ();   // focal plane at key 1 (z = -2)
+    Camera c = lookDownZ();  // focal plane at key 1 (z = -2)
     SpriteSheet eight = {nullptr, 8, 8}, one = {nullptr, 1, 1};
     struct Case {
         const SpriteSheet *sheet;
         float key, focus, fade;
     } cases[] = {
-        {&eight, 1.0f, 1.0f, 0.0f},       // at the target's depth
-        {&eight, 1.5f, 1.0f, 0.5f},       // behind the focal plane
-        {&eight, 0.75f, 1.0f, 0.25f},     // in front of it
-        {&eight, 1.25f, 0.5f, 0.5f},      // focus range scales the distance
-        {&eight, 3.0f, 1.0f, 0.875f},     // capped at 7/8
-        {&eight, 0.001f, 0.1f, 0.875f},   // near the eye, capped
-        {&eight, 0.0f, 1.0f, 0.0f},       // eye plane
-        {&eight, -4.0f, 1.0f, 0.0f},      // behind the eye
-        {&one, 1.5f, 1.0f, 0.0f},         // one column: always the first
+        {&eight, 1.0f, 1.0f, 0.0f},      // at the target's depth
+        {&eight, 1.5f, 1.0f, 0.5f},      // behind the focal plane
+        {&eight, 0.75f, 1.0f, 0.25f},    // in front of it
+        {&eight, 1.25f, 0.5f, 0.5f},     // focus range scales the distance
+        {&eight, 3.0f, 1.0f, 0.875f},    // capped at 7/8
+        {&eight, 0.001f, 0.1f, 0.875f},  // near the eye, capped
+        {&eight, 0.0f, 1.0f, 0.0f},      // eye plane
+        {&eight, -4.0f, 1.0f, 0.0f},     // behind the eye
+        {&one, 1.5f, 1.0f, 0.0f},        // one column: always the first
     };
     std::vector<float> positions;
     for (const Case &k : cases) positions.insert(positions.end(), {0.2f, 0.1f, -2.0f * k.key});

@@ -41,7 +41,8 @@ TEST_F(ProgramTest, AllProgramsCompileLinkAndExposeTheirParameters) {
         getShaderiv(p->shader, GL_COMPILE_STATUS, &ok);
         EXPECT_EQ(ok, GL_TRUE);
         if (p->kind == CgVertex) vertexCount++;
-        GLuint alone = p->kind == CgVertex ? moskCgLinkPair(p, nullptr) : moskCgLinkPair(nullptr, p);
+        GLuint alone =
+            p->kind == CgVertex ? moskCgLinkPair(p, nullptr) : moskCgLinkPair(nullptr, p);
         ASSERT_NE(alone, 0u);
         // A misspelt uniform would leave its parameter silently without effect.
         for (int i = 0; i < p->paramCount; i++)
@@ -69,10 +70,9 @@ TEST_F(ProgramTest, AllProgramsCompileLinkAndExposeTheirParameters) {
 GLuint bandTexture() {
     static GLuint name;
     if (name) return name;
-    const unsigned char texels[8][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},
-                                        {0, 0, 255, 255},   {128, 128, 128, 255},
-                                        {255, 0, 255, 255}, {255, 0, 255, 255},
-                                        {255, 0, 255, 255}, {255, 0, 255, 255}};
+    const unsigned char texels[8][4] = {
+        {255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},   {128, 128, 128, 255},
+        {255, 0, 255, 255}, {255, 0, 255, 255}, {255, 0, 255, 255}, {255, 0, 255, 255}};
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
@@ -120,14 +120,30 @@ TEST_F(ProgramTest, HueRotationTurnsTheFrameAboutTheGreyAxis) {
         int want[4][3];
     };
     const Row rows[] = {
-        {"hue 0 leaves the frame", 0, 1, true, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
-        {"hue 0.5 gives complements", 0.5f, 1, false,
+        {"hue 0 leaves the frame",
+         0,
+         1,
+         true,
+         {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
+        {"hue 0.5 gives complements",
+         0.5f,
+         1,
+         false,
          {{0, 170, 170}, {170, 0, 170}, {170, 170, 0}, {128, 128, 128}}},
-        {"hue 0.5 set before binding", 0.5f, 1, true,
+        {"hue 0.5 set before binding",
+         0.5f,
+         1,
+         true,
          {{0, 170, 170}, {170, 0, 170}, {170, 170, 0}, {128, 128, 128}}},
-        {"a third of a turn", 1.0f / 3, 1, false,
+        {"a third of a turn",
+         1.0f / 3,
+         1,
+         false,
          {{0, 255, 0}, {0, 0, 255}, {255, 0, 0}, {128, 128, 128}}},
-        {"depth 0 switches the effect off", 0.5f, 0, false,
+        {"depth 0 switches the effect off",
+         0.5f,
+         0,
+         false,
          {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
     };
     for (const Row &r : rows) {
@@ -168,7 +184,7 @@ TEST_F(ProgramTest, FlashPassBrightensWashesOutAndFlickers) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         setUpScreenPass();
-        glBindTexture(GL_TEXTURE_2D, 0);   // the sampler parameter binds it
+        glBindTexture(GL_TEXTURE_2D, 0);  // the sampler parameter binds it
         moskCgSetTexture(ps_uv, "texture", bandTexture());
         moskCgBegin(nullptr, ps_uv);
         moskCgEnableTexture(ps_uv, "texture");
@@ -195,7 +211,7 @@ TEST_F(ProgramTest, MatrixParametersTakeTheRequestedTransform) {
     ASSERT_STREQ(mv.name, "modelView");
     ASSERT_STREQ(it.name, "modelViewIT");
     EXPECT_FLOAT_EQ(mv.value[0], 2);
-    EXPECT_FLOAT_EQ(mv.value[12], 1);   // column-major translation
+    EXPECT_FLOAT_EQ(mv.value[12], 1);  // column-major translation
     EXPECT_FLOAT_EQ(it.value[0], 0.5f);
     EXPECT_FLOAT_EQ(it.value[12], 0);
     EXPECT_FLOAT_EQ(it.value[3], -0.5f);
@@ -216,16 +232,16 @@ std::string shaderCopy() {
 TEST(ProgramFiles, ProbeLoadsAllAndPrintsTheProfiles) {
     ChildResult c = runProgram(LOAD_PROBE_EXE, {"shaders"}, 60, shaderCopy());
     EXPECT_EQ(c.exitCode, 0) << c.err;
-    for (const char *line : {"ARB_fragment_program: ", "NV_fragment_program: ",
-                             "using vertex profile: GLSL 1.20\n",
-                             "using fragment profile: GLSL 1.20\n", "programs: 19\n"})
+    for (const char *line :
+         {"ARB_fragment_program: ", "NV_fragment_program: ", "using vertex profile: GLSL 1.20\n",
+          "using fragment profile: GLSL 1.20\n", "programs: 19\n"})
         EXPECT_NE(c.out.find(line), std::string::npos) << line << " in\n" << c.out;
 }
 
 TEST(ProgramFiles, BrokenOrMissingSourcesAreFatalAndNamed) {
     struct Row {
         const char *file;
-        const char *source;   // null: remove the file
+        const char *source;  // null: remove the file
         const char *message;
     };
     const Row rows[] = {

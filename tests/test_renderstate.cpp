@@ -25,12 +25,12 @@ struct FlagCase {
     const char *name;
     uint32_t flags;
     bool cull;
-    GLenum cullFace;   // checked when cull is on
+    GLenum cullFace;  // checked when cull is on
     bool depthTest;
     GLboolean depthWrite;
     GLenum depthFunc;
     bool blend;
-    GLenum src, dst;   // checked when blend is on
+    GLenum src, dst;  // checked when blend is on
     bool alphaTest;
     GLenum shade;
 };
@@ -70,8 +70,8 @@ const FlagCase flagCases[] = {
     {"CombineDot3 alone", CombineDot3, true, GL_BACK, true, GL_TRUE, GL_LESS, false, 0, 0, true,
      GL_SMOOTH},
     {"FlatShade", FlatShade, true, GL_BACK, true, GL_TRUE, GL_LESS, false, 0, 0, true, GL_FLAT},
-    {"texture and mesh bits only", TexClamp | TexNoMipmap | MeshWrapFix | TexCubeMap, true,
-     GL_BACK, true, GL_TRUE, GL_LESS, false, 0, 0, true, GL_SMOOTH},
+    {"texture and mesh bits only", TexClamp | TexNoMipmap | MeshWrapFix | TexCubeMap, true, GL_BACK,
+     true, GL_TRUE, GL_LESS, false, 0, 0, true, GL_SMOOTH},
 };
 
 TEST_F(RenderState, FlagWordsSetTheirGlState) {
@@ -119,7 +119,7 @@ TEST_F(RenderState, StencilDecrementOnlyWhenAsked) {
     // The reference reads back clamped to the stencil bits the window has.
     EXPECT_EQ(getInt(GL_STENCIL_PASS_DEPTH_PASS), GL_DECR);
     EXPECT_EQ(getInt(GL_STENCIL_FAIL), GL_KEEP);
-    moskSetRenderFlags(0);   // without the bit the stencil state stays
+    moskSetRenderFlags(0);  // without the bit the stencil state stays
     EXPECT_TRUE(enabled(GL_STENCIL_TEST));
 }
 
@@ -151,7 +151,7 @@ TEST_F(RenderState, ResetEstablishesTheBaseline) {
     glEnable(GL_CLIP_PLANE3);
     glDepthMask(GL_FALSE);
     glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
-    renderTarget = (Texture *)1;   // never dereferenced by the reset
+    renderTarget = (Texture *)1;  // never dereferenced by the reset
     vertexCount = triangleCount = 7;
     moskResetState(nullptr);
     EXPECT_FALSE(enabled(GL_BLEND));
@@ -238,12 +238,12 @@ TEST_F(RenderState, CameraUsesSixteenByNineWhateverTheScreen) {
     EXPECT_NEAR(p[0], 9.0f / 16.0f, 1e-5);
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    EXPECT_NEAR(m[14], -5.0f, 1e-5);   // eye 5 units from the origin
+    EXPECT_NEAR(m[14], -5.0f, 1e-5);  // eye 5 units from the origin
 }
 
 TEST_F(RenderState, ClearsLeaveTheLetterboxBandsBlackAndCountFullClears) {
     ScreenInfo saved = screenInfo;
-    moskSetAspect(4.0f / 3.0f);   // letterbox bands of 60 rows in 640 x 480
+    moskSetAspect(4.0f / 3.0f);  // letterbox bands of 60 rows in 640 x 480
     int savedDone = loadingDone, savedCount = fullClearCount;
     loadingDone = 1;
     fullClearCount = 0;
@@ -277,7 +277,7 @@ TEST(RandomNumbers, SequenceFromStateZero) {
     EXPECT_NEAR(moskRandFloat(), 2.33e-10, 0.01e-10);
     EXPECT_NEAR(moskRandFloat(), 1.608e-05, 0.001e-5);
     EXPECT_NEAR(moskRandFloat(), 0.1107, 0.0001);
-    randState = 0xFFFFFFFFu - 69069u;   // a state whose successor rounds up to 1.0
+    randState = 0xFFFFFFFFu - 69069u;  // a state whose successor rounds up to 1.0
     float f = moskRandFloat();
     EXPECT_GE(f, 0.0f);
     EXPECT_LE(f, 1.0f);
@@ -286,12 +286,12 @@ TEST(RandomNumbers, SequenceFromStateZero) {
 TEST(FaceNormal, CounterClockwiseUnitAndDegenerate) {
     const float a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {0, 3, 0};
     float n[3];
-    moskFaceNormal(c, a, b, n);   // (c-b) x (a-b) for the triangle c, a, b
+    moskFaceNormal(c, a, b, n);  // (c-b) x (a-b) for the triangle c, a, b
     EXPECT_NEAR(n[0], 0, 1e-6);
     EXPECT_NEAR(n[1], 0, 1e-6);
     EXPECT_NEAR(std::fabs(n[2]), 1, 1e-6);
     moskFaceNormal(a, b, c, n);
-    EXPECT_NEAR(n[2], 1, 1e-6);   // CCW seen from +z
+    EXPECT_NEAR(n[2], 1, 1e-6);  // CCW seen from +z
     moskFaceNormal(a, a, b, n);
     EXPECT_TRUE(std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]));
     EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1, 1e-6);

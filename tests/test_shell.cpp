@@ -31,7 +31,7 @@ std::string slurp(const std::string &path) {
 }
 
 TEST(Pow2, Table) {
-    const int cases[][2] = {{-5, 0}, {0, 0},     {1, 0},         {2, 2},        {3, 4},
+    const int cases[][2] = {{-5, 0},    {0, 0},      {1, 0},         {2, 2},    {3, 4},
                             {512, 512}, {513, 1024}, {65536, 65536}, {65537, 0}};
     for (const auto &c : cases) EXPECT_EQ(moskPow2(c[0]), c[1]) << c[0];
 }
@@ -39,10 +39,10 @@ TEST(Pow2, Table) {
 TEST(Extensions, WholeTokensOnly) {
     const char *list = "GL_ARB_multitexture GL_ARB_texture_env_combine_extra GL_EXT_last";
     EXPECT_EQ(moskHasExtensionIn(list, "GL_ARB_multitexture"), 1);
-    EXPECT_EQ(moskHasExtensionIn(list, "GL_ARB_texture_env_combine"), 0);   // prefix of a token
-    EXPECT_EQ(moskHasExtensionIn(list, "GL_EXT_last"), 1);                  // last, no blank after
+    EXPECT_EQ(moskHasExtensionIn(list, "GL_ARB_texture_env_combine"), 0);  // prefix of a token
+    EXPECT_EQ(moskHasExtensionIn(list, "GL_EXT_last"), 1);                 // last, no blank after
     EXPECT_EQ(moskHasExtensionIn(list, "GL_EXT_las"), 0);
-    EXPECT_EQ(moskHasExtensionIn(list, "multitexture"), 0);                 // suffix of a token
+    EXPECT_EQ(moskHasExtensionIn(list, "multitexture"), 0);  // suffix of a token
     EXPECT_EQ(moskHasExtensionIn(list, nullptr), 0);
     EXPECT_EQ(moskHasExtensionIn(nullptr, "GL_EXT_last"), 0);
     EXPECT_EQ(moskHasExtensionIn(list, ""), 0);
@@ -50,8 +50,9 @@ TEST(Extensions, WholeTokensOnly) {
 
 TEST(GlErrors, Names) {
     const std::pair<GLenum, const char *> cases[] = {
-        {0x500, "GL_INVALID_ENUM"},   {0x501, "GL_INVALID_VALUE"},   {0x502, "GL_INVALID_OPERATION"},
-        {0x503, "GL_STACK_OVERFLOW"}, {0x504, "GL_STACK_UNDERFLOW"}, {0x505, "GL_OUT_OF_MEMORY"},
+        {0x500, "GL_INVALID_ENUM"},      {0x501, "GL_INVALID_VALUE"},
+        {0x502, "GL_INVALID_OPERATION"}, {0x503, "GL_STACK_OVERFLOW"},
+        {0x504, "GL_STACK_UNDERFLOW"},   {0x505, "GL_OUT_OF_MEMORY"},
         {0x506, "UNKNOWN GL_ERROR"},
     };
     for (const auto &c : cases) EXPECT_STREQ(moskGlErrorName(c.first), c.second);
@@ -63,9 +64,9 @@ TEST(Options, HelpVersionAndBadValues) {
     EXPECT_NE(help.out.find("--fixed-fps"), std::string::npos);
     EXPECT_EQ(runVessels({"--version"}).exitCode, 0);
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"},           {"--mode", "640"},   {"--mode", "640x480x2"}, {"--aspect", "5:4"},
-        {"--frames", "0"},     {"--frames", "-3"},  {"--fixed-fps", "0"},    {"--fixed-fps", "30/"},
-        {"--mode"},
+        {"--bogus"},          {"--mode", "640"},      {"--mode", "640x480x2"},
+        {"--aspect", "5:4"},  {"--frames", "0"},      {"--frames", "-3"},
+        {"--fixed-fps", "0"}, {"--fixed-fps", "30/"}, {"--mode"},
     };
     for (const auto &args : bad) {
         ChildResult r = runVessels(args);
@@ -164,9 +165,9 @@ TEST_F(Keys, ScreenshotKeyWritesNumberedBmpOnlyInLowerCase) {
     bool second = access("qbx00001.bmp", F_OK) == 0;
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_TRUE(second);
-    ASSERT_EQ(bmp.size(), 54u + 1920u * 480u);   // 640 * 3 bytes a row, no fill
+    ASSERT_EQ(bmp.size(), 54u + 1920u * 480u);  // 640 * 3 bytes a row, no fill
     EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ((unsigned char)bmp[28], 24);   // bits per pixel
+    EXPECT_EQ((unsigned char)bmp[28], 24);  // bits per pixel
 }
 
 TEST_F(Keys, EscapeWritesRecordedTicksAndQuits) {
@@ -202,7 +203,7 @@ TEST_F(Keys, WindowCloseAndQuitEventEndTheLoop) {
     pump();
     EXPECT_NE(quitRequested, 0);
     quitRequested = 0;
-    suppressQuit = 1;   // the window being replaced does not end the run
+    suppressQuit = 1;  // the window being replaced does not end the run
     platPushEvent(ev);
     pump();
     suppressQuit = 0;

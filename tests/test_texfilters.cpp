@@ -30,7 +30,8 @@ protected:
 
 TEST_F(TexFilters, MipKernelIsTheNormalisedWindowedSinc) {
     mipmapped(2, 2, std::vector<unsigned char>(16, 7));
-    const double half[8] = {-0.00039, 0.00059, 0.01286, 0.00405, -0.05212, -0.04112, 0.16341, 0.41273};
+    const double half[8] = {-0.00039, 0.00059,  0.01286, 0.00405,
+                            -0.05212, -0.04112, 0.16341, 0.41273};
     double sum = 0;
     for (int i = 0; i < 16; i++) {
         EXPECT_NEAR(mipKernel[i], half[i < 8 ? i : 15 - i], 0.000006) << i;
@@ -151,7 +152,7 @@ TEST_F(TexFilters, BlurAtlasCellLayout) {
             int r = a.at(x0 + x, y0 + size / 2)[0];
             if (r > 50 && r < 170) count++;
         }
-        return count * 512 / size;   // in texels of the full-size image
+        return count * 512 / size;  // in texels of the full-size image
     };
     EXPECT_LT(spread(0), spread(1));
     EXPECT_LT(spread(1), spread(2));

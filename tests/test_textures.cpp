@@ -48,7 +48,7 @@ TEST_F(Textures, PadsToPowersOfTwoWithOpaqueWhiteAndScalesToTheUsedArea) {
     EXPECT_FLOAT_EQ(t->scaleS, 0.625f * 2);
     EXPECT_FLOAT_EQ(t->scaleT, 0.703125f);
     EXPECT_FLOAT_EQ(t->scaleR, 0.5f);
-    EXPECT_EQ(t->flags, (uint32_t)TexNoMipmap);   // other option bits are not stored
+    EXPECT_EQ(t->flags, (uint32_t)TexNoMipmap);  // other option bits are not stored
 
     TexLevel img = readLevel(t, 0);
     ASSERT_EQ(img.w, 1024);
@@ -100,10 +100,13 @@ TEST_F(Textures, RecolourCallbackSeesAndReturnsPackedPixels) {
         o[1] = (unsigned char)(y * 16);
         o[2] = 100;
     }));
-    TexLevel plain = readLevel(moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, TexNoMipmap), 0);
-    TexLevel same = readLevel(moskLoadTexture(path.c_str(), nullptr, identity, 1, 1, 1, TexNoMipmap), 0);
+    TexLevel plain =
+        readLevel(moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, TexNoMipmap), 0);
+    TexLevel same =
+        readLevel(moskLoadTexture(path.c_str(), nullptr, identity, 1, 1, 1, TexNoMipmap), 0);
     EXPECT_EQ(plain.px, same.px);
-    TexLevel swapped = readLevel(moskLoadTexture(path.c_str(), nullptr, swapRedBlue, 1, 1, 1, TexNoMipmap), 0);
+    TexLevel swapped =
+        readLevel(moskLoadTexture(path.c_str(), nullptr, swapRedBlue, 1, 1, 1, TexNoMipmap), 0);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 32; x++) {
             const unsigned char *p = plain.at(x, y), *s = swapped.at(x, y);
@@ -116,7 +119,8 @@ TEST_F(Textures, RecolourCallbackSeesAndReturnsPackedPixels) {
 
 TEST_F(Textures, GreyscaleJpegIsExpandedToRgb) {
     std::string path = fixture("grey.jpg");
-    ASSERT_TRUE(writeJpeg(path, 16, 8, 1, [](int x, int, unsigned char *o) { o[0] = x < 8 ? 40 : 200; }));
+    ASSERT_TRUE(
+        writeJpeg(path, 16, 8, 1, [](int x, int, unsigned char *o) { o[0] = x < 8 ? 40 : 200; }));
     int w = 0, h = 0;
     unsigned char *rgb = moskLoadJpeg(path.c_str(), &w, &h);
     ASSERT_EQ(w, 16);
@@ -144,7 +148,8 @@ TEST_F(Textures, NoiseAndSolidTextures) {
     expectTexel(readLevel(n, 0).at(1, 0), 44, 44, 44, 194, 0, "second texel");
     EXPECT_EQ(randState, 3277404108u);
 
-    Texture *s = moskSolidTexture(4, 2, 10, 20, 300, -1, 0.5f, 2, 3, TexCubeMap | TexNoMipmap | BlendAlpha);
+    Texture *s =
+        moskSolidTexture(4, 2, 10, 20, 300, -1, 0.5f, 2, 3, TexCubeMap | TexNoMipmap | BlendAlpha);
     EXPECT_EQ(s->flags, (uint32_t)(TexCubeMap | TexNoMipmap));
     EXPECT_EQ(s->width, 4);
     EXPECT_FLOAT_EQ(s->scaleT, 2.0f);
@@ -162,7 +167,7 @@ TEST_F(Textures, ScreenTextureCoversThePicture) {
     EXPECT_EQ(screenTexture->height, screenInfo.pow2Height);
     EXPECT_EQ(screenTexture->flags, (uint32_t)(TexClamp | TexNoMipmap));
     EXPECT_FLOAT_EQ(screenTexture->scaleS, (float)screenInfo.width / screenInfo.pow2Width);
-    EXPECT_EQ(moskScreenFormat(), (unsigned)GL_RGBA8);   // the window has alpha bits
+    EXPECT_EQ(moskScreenFormat(), (unsigned)GL_RGBA8);  // the window has alpha bits
     TexLevel img = readLevel(screenTexture, 0);
     bool allZero = true;
     for (unsigned char b : img.px) allZero = allZero && b == 0;
@@ -193,7 +198,8 @@ TEST(TextureLoaderBadInput, ReportsTheFileAndTheProblemAndExits) {
                 empty = dir + "/empty.jpg";
     ASSERT_TRUE(writeJpeg(good, 64, 64, 3, flatRgb(90, 120, 150)));
     ASSERT_TRUE(writeJpeg(small, 32, 64, 3, flatRgb(90, 120, 150)));
-    ASSERT_TRUE(writeJpeg(cmyk, 16, 16, 4, [](int, int, unsigned char *o) { o[0] = o[1] = o[2] = o[3] = 100; }));
+    ASSERT_TRUE(writeJpeg(cmyk, 16, 16, 4,
+                          [](int, int, unsigned char *o) { o[0] = o[1] = o[2] = o[3] = 100; }));
     // Truncated: the header survives, the scan data is cut in half.
     FILE *in = fopen(good.c_str(), "rb");
     std::vector<unsigned char> bytes(100000);
@@ -224,7 +230,9 @@ TEST(TextureLoaderBadInput, ReportsTheFileAndTheProblemAndExits) {
         EXPECT_EQ(r.out.find("x"), std::string::npos) << c.name << ": loaded anyway";
         EXPECT_EQ(r.err.rfind("MOSK: ", 0), 0u) << c.name << ": " << r.err;
         for (const std::string &s : c.mustSay)
-            EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": expected \"" << s << "\" in\n" << r.err;
+            EXPECT_NE(r.err.find(s), std::string::npos)
+                << c.name << ": expected \"" << s << "\" in\n"
+                << r.err;
     }
     // The blur atlas reads files through the same checks.
     ChildResult r = runProgram(JPEG_PROBE_EXE, {truncated, "-", "atlas"}, 60);

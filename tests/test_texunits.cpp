@@ -37,7 +37,8 @@ void expectScales(int unit, float s, float t, float r, const char *what) {
     glGetFloatv(GL_TEXTURE_MATRIX, m);
     selectUnit(0);
     const float want[16] = {s, 0, 0, 0, 0, t, 0, 0, 0, 0, r, 0, 0, 0, 0, 1};
-    for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(m[i], want[i]) << what << " unit " << unit << " element " << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(m[i], want[i]) << what << " unit " << unit << " element " << i;
 }
 
 class TexUnits : public GlTest {
@@ -65,26 +66,38 @@ Texture *TexUnits::mip, *TexUnits::flat, *TexUnits::scaled, *TexUnits::other;
 
 struct FlagCase {
     const char *name;
-    bool noMipTexture;   // bind the TexNoMipmap texture instead of the mip-mapped one
+    bool noMipTexture;  // bind the TexNoMipmap texture instead of the mip-mapped one
     uint32_t flags;
     GLint minFilter, magFilter, wrap;
     bool genS, genT, genR;
-    GLint mode;          // texgen mode of S and T when generation is on
+    GLint mode;  // texgen mode of S and T when generation is on
 };
 
 const FlagCase flagCases[] = {
-    {"mip-mapped, flags 0", false, 0, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, false, false, false, 0},
-    {"TexTrilinear", false, TexTrilinear, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, false, false, false, 0},
-    {"own TexNoMipmap beats TexTrilinear", true, TexTrilinear, GL_LINEAR, GL_LINEAR, GL_REPEAT, false, false, false, 0},
-    {"TexNearest", false, TexNearest, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST, GL_REPEAT, false, false, false, 0},
-    {"TexNearest, own TexNoMipmap", true, TexNearest, GL_NEAREST, GL_NEAREST, GL_REPEAT, false, false, false, 0},
-    {"TexNearest|TexNoMipmap by caller", false, TexNearest | TexNoMipmap, GL_NEAREST, GL_NEAREST, GL_REPEAT, false, false, false, 0},
-    {"TexClamp", false, TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE, false, false, false, 0},
-    {"non-texture bits ignored", false, BlendAdd | NoCull | CombineDot3, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, false, false, false, 0},
-    {"TexSphereMap", false, TexSphereMap, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_SPHERE_MAP},
-    {"TexSphereMap|TexObjectLinear", false, TexSphereMap | TexObjectLinear, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_SPHERE_MAP},
-    {"TexObjectLinear|TexEyeLinear", false, TexObjectLinear | TexEyeLinear, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_OBJECT_LINEAR},
-    {"TexEyeLinear", false, TexEyeLinear | TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE, true, true, false, GL_EYE_LINEAR},
+    {"mip-mapped, flags 0", false, 0, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, false, false,
+     false, 0},
+    {"TexTrilinear", false, TexTrilinear, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, false,
+     false, false, 0},
+    {"own TexNoMipmap beats TexTrilinear", true, TexTrilinear, GL_LINEAR, GL_LINEAR, GL_REPEAT,
+     false, false, false, 0},
+    {"TexNearest", false, TexNearest, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST, GL_REPEAT, false,
+     false, false, 0},
+    {"TexNearest, own TexNoMipmap", true, TexNearest, GL_NEAREST, GL_NEAREST, GL_REPEAT, false,
+     false, false, 0},
+    {"TexNearest|TexNoMipmap by caller", false, TexNearest | TexNoMipmap, GL_NEAREST, GL_NEAREST,
+     GL_REPEAT, false, false, false, 0},
+    {"TexClamp", false, TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE, false,
+     false, false, 0},
+    {"non-texture bits ignored", false, BlendAdd | NoCull | CombineDot3, GL_LINEAR_MIPMAP_NEAREST,
+     GL_LINEAR, GL_REPEAT, false, false, false, 0},
+    {"TexSphereMap", false, TexSphereMap, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true,
+     true, false, GL_SPHERE_MAP},
+    {"TexSphereMap|TexObjectLinear", false, TexSphereMap | TexObjectLinear,
+     GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_SPHERE_MAP},
+    {"TexObjectLinear|TexEyeLinear", false, TexObjectLinear | TexEyeLinear,
+     GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, true, true, false, GL_OBJECT_LINEAR},
+    {"TexEyeLinear", false, TexEyeLinear | TexClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR,
+     GL_CLAMP_TO_EDGE, true, true, false, GL_EYE_LINEAR},
 };
 
 TEST_F(TexUnits, FlagWordsSetFiltersWrapsAndCoordinateGeneration) {
@@ -110,8 +123,14 @@ TEST_F(TexUnits, FlagWordsSetFiltersWrapsAndCoordinateGeneration) {
             float s[4], t[4];
             glGetTexGenfv(GL_S, GL_OBJECT_PLANE, s);
             glGetTexGenfv(GL_T, GL_OBJECT_PLANE, t);
-            EXPECT_EQ(s[0], 1.0f); EXPECT_EQ(s[1], 0.0f); EXPECT_EQ(s[2], 0.0f); EXPECT_EQ(s[3], 0.0f);
-            EXPECT_EQ(t[0], 0.0f); EXPECT_EQ(t[1], 0.0f); EXPECT_EQ(t[2], 1.0f); EXPECT_EQ(t[3], 0.0f);
+            EXPECT_EQ(s[0], 1.0f);
+            EXPECT_EQ(s[1], 0.0f);
+            EXPECT_EQ(s[2], 0.0f);
+            EXPECT_EQ(s[3], 0.0f);
+            EXPECT_EQ(t[0], 0.0f);
+            EXPECT_EQ(t[1], 0.0f);
+            EXPECT_EQ(t[2], 1.0f);
+            EXPECT_EQ(t[3], 0.0f);
         }
         // Plain bind: modulate by the primary colour, environment colour white.
         EXPECT_EQ(env(GL_TEXTURE_ENV_MODE), GL_MODULATE);
@@ -152,9 +171,9 @@ struct UnitState {
 };
 UnitState unitState(int unit) {
     selectUnit(unit);
-    UnitState s{on(GL_TEXTURE_2D), env(GL_TEXTURE_ENV_MODE), env(GL_COMBINE_RGB_ARB), env(GL_COMBINE_ALPHA_ARB),
-                env(GL_SOURCE0_RGB_ARB), env(GL_SOURCE1_RGB_ARB), env(GL_SOURCE2_RGB_ARB),
-                env(GL_OPERAND2_RGB_ARB), env(GL_OPERAND2_ALPHA_ARB)};
+    UnitState s{on(GL_TEXTURE_2D),         env(GL_TEXTURE_ENV_MODE), env(GL_COMBINE_RGB_ARB),
+                env(GL_COMBINE_ALPHA_ARB), env(GL_SOURCE0_RGB_ARB),  env(GL_SOURCE1_RGB_ARB),
+                env(GL_SOURCE2_RGB_ARB),   env(GL_OPERAND2_RGB_ARB), env(GL_OPERAND2_ALPHA_ARB)};
     // Every unit a combiner preset switches on is in combine mode.
     if (s.enabled && s.envMode != GL_MODULATE) {
         EXPECT_EQ(s.envMode, GL_COMBINE_ARB) << "unit " << unit;
@@ -175,15 +194,18 @@ const StageCase stageCases[] = {
     {"CombineAddSigned", CombineAddSigned, CombineAddSigned, GL_ADD_SIGNED_ARB, GL_ADD_SIGNED_ARB},
     {"CombineDot3", CombineDot3, CombineDot3, GL_DOT3_RGB_ARB, GL_REPLACE},
     {"BlendAlpha (alpha step runs last)", BlendAlpha, BlendAlpha, GL_INTERPOLATE_ARB, GL_REPLACE},
-    {"BlendAdd wins over BlendMultiply", BlendAdd | BlendMultiply, BlendMultiply | CombineAddSigned, GL_ADD, GL_MODULATE},
-    {"BlendMultiply wins over BlendAlpha", BlendMultiply | BlendAlpha | CombineDot3, 0, GL_MODULATE, GL_REPLACE},
+    {"BlendAdd wins over BlendMultiply", BlendAdd | BlendMultiply, BlendMultiply | CombineAddSigned,
+     GL_ADD, GL_MODULATE},
+    {"BlendMultiply wins over BlendAlpha", BlendMultiply | BlendAlpha | CombineDot3, 0, GL_MODULATE,
+     GL_REPLACE},
 };
 
 TEST_F(TexUnits, TextureStageCombineModes) {
     for (const StageCase &c : stageCases) {
         SCOPED_TRACE(c.name);
         moskSetTextureStage(GL_TEXTURE1_ARB, other, TexClamp, c.rgbMode, c.alphaMode);
-        EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE1_ARB) << "the stage's unit stays active";
+        EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE1_ARB)
+            << "the stage's unit stays active";
         EXPECT_EQ(texParam(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
         EXPECT_EQ(texParam(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
         UnitState s = unitState(1);
@@ -204,7 +226,8 @@ TEST_F(TexUnits, TextureStageCombineModes) {
 }
 
 TEST_F(TexUnits, FourUnitSetUpAndTheSingleBindAfterIt) {
-    moskBindTextures(scaled, 0, other, 0, mip, TexSphereMap, nullptr, 0, CombineAddSigned, BlendAdd, BlendMultiply);
+    moskBindTextures(scaled, 0, other, 0, mip, TexSphereMap, nullptr, 0, CombineAddSigned, BlendAdd,
+                     BlendMultiply);
     EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
     UnitState u0 = unitState(0), u1 = unitState(1), u2 = unitState(2), u3 = unitState(3);
     EXPECT_TRUE(u0.enabled);
@@ -318,8 +341,8 @@ TEST_F(TexUnits, FrameBlendCombinerCrossFadesTwoCellsTintedByTheColour) {
     glBegin(GL_QUADS);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (auto &c : corners) {
-        mglMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0.25f, 0.5f);   // left cell
-        mglMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.75f, 0.5f);   // right cell
+        mglMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0.25f, 0.5f);  // left cell
+        mglMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.75f, 0.5f);  // right cell
         glVertex2f(c[0], c[1]);
     }
     glEnd();

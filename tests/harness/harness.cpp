@@ -19,8 +19,8 @@ void harnessOpenWindow(const std::vector<std::string> &extraArgs) {
     static bool open;
     if (open) return;
     open = true;
-    std::vector<std::string> args = {"vessels", "--windowed", "--no-dialog",
-                                     "--no-message-boxes", "--mode", "640x480"};
+    std::vector<std::string> args = {"vessels", "--windowed", "--no-dialog", "--no-message-boxes",
+                                     "--mode",  "640x480"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());

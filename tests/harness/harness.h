@@ -36,7 +36,7 @@ struct TexLevel {
 TexLevel readTextureLevel(unsigned int glName, int level);
 
 struct ChildResult {
-    int exitCode;      // -1 when killed by a signal or timed out
+    int exitCode;  // -1 when killed by a signal or timed out
     bool timedOut;
     std::string out, err;
 };

@@ -12,7 +12,8 @@ bool writeToneMp3(const std::string &path, double seconds, double hz, double amp
     const long frames = std::lround(seconds * rate);
     std::vector<short> pcm((size_t)frames);
     for (long i = 0; i < frames; i++)
-        pcm[(size_t)i] = (short)std::lround(32767.0 * amplitude * std::sin(2 * M_PI * hz * i / rate));
+        pcm[(size_t)i] =
+            (short)std::lround(32767.0 * amplitude * std::sin(2 * M_PI * hz * i / rate));
 
     lame_t lame = lame_init();
     if (!lame) return false;
@@ -25,7 +26,8 @@ bool writeToneMp3(const std::string &path, double seconds, double hz, double amp
     std::vector<unsigned char> mp3((size_t)(frames * 1.25 + 7200 + 16384));
     int bytes = -1;
     if (lame_init_params(lame) >= 0) {
-        int n = lame_encode_buffer(lame, pcm.data(), pcm.data(), (int)frames, mp3.data(), (int)mp3.size());
+        int n = lame_encode_buffer(lame, pcm.data(), pcm.data(), (int)frames, mp3.data(),
+                                   (int)mp3.size());
         int m = n < 0 ? -1 : lame_encode_flush(lame, mp3.data() + n, (int)mp3.size() - n);
         if (n >= 0 && m >= 0) bytes = n + m;
     }

@@ -20,7 +20,8 @@ struct Plane {
     int w = 0, h = 0;
     std::vector<float> v;
     Plane() = default;
-    Plane(int width, int height, float fill = 0.0f) : w(width), h(height), v(size_t(width) * height, fill) {}
+    Plane(int width, int height, float fill = 0.0f)
+        : w(width), h(height), v(size_t(width) * height, fill) {}
     float &at(int x, int y) { return v[size_t(y) * w + x]; }
     float at(int x, int y) const { return v[size_t(y) * w + x]; }
     // Bilinear sample at pixel coordinates (pixel centres at +0.5); wraps or clamps.
@@ -34,13 +35,11 @@ struct Rgb {
     Rgb(int width, int height, Col fill = {0, 0, 0});
     float *at(int x, int y) { return &v[(size_t(y) * w + x) * 3]; }
     const float *at(int x, int y) const { return &v[(size_t(y) * w + x) * 3]; }
-    void set(int x, int y, Col c)
-    {
+    void set(int x, int y, Col c) {
         float *p = at(x, y);
         p[0] = c.r, p[1] = c.g, p[2] = c.b;
     }
-    Col get(int x, int y) const
-    {
+    Col get(int x, int y) const {
         const float *p = at(x, y);
         return {p[0], p[1], p[2]};
     }

@@ -3,40 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
-float smoothstep(float e0, float e1, float x)
-{
+float smoothstep(float e0, float e1, float x) {
     float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
 }
 
-static std::vector<float> gaussKernel(float sigma, int &radius)
-{
+static std::vector<float> gaussKernel(float sigma, int &radius) {
     radius = std::max(1, int(std::ceil(sigma * 3)));
     std::vector<float> k(2 * radius + 1);
     float sum = 0;
     for (int i = -radius; i <= radius; i++)
         sum += k[i + radius] = std::exp(-0.5f * i * i / (sigma * sigma));
-    for (float &v : k)
-        v /= sum;
+    for (float &v : k) v /= sum;
     return k;
 }
 
 // Blurs `count` lines of `len` samples spaced `step` apart, lines `stride` apart.
-static void blurLines(float *data, int count, int len, size_t step, size_t stride, const std::vector<float> &k,
-                      int radius, bool wrap)
-{
+static void blurLines(float *data, int count, int len, size_t step, size_t stride,
+                      const std::vector<float> &k, int radius, bool wrap) {
     std::vector<float> line(len);
     for (int l = 0; l < count; l++) {
         float *base = data + l * stride;
-        for (int i = 0; i < len; i++)
-            line[i] = base[i * step];
+        for (int i = 0; i < len; i++) line[i] = base[i * step];
         for (int i = 0; i < len; i++) {
             float acc = 0;
             for (int j = -radius; j <= radius; j++) {
                 int s = i + j;
                 if (s < 0 || s >= len) {
-                    if (!wrap)
-                        continue;
+                    if (!wrap) continue;
                     s = ((s % len) + len) % len;
                 }
                 acc += k[j + radius] * line[s];
@@ -46,20 +40,16 @@ static void blurLines(float *data, int count, int len, size_t step, size_t strid
     }
 }
 
-void blurPlane(Plane &p, float sigma, bool wrap)
-{
-    if (sigma <= 0.01f)
-        return;
+void blurPlane(Plane &p, float sigma, bool wrap) {
+    if (sigma <= 0.01f) return;
     int r;
     std::vector<float> k = gaussKernel(sigma, r);
     blurLines(p.v.data(), p.h, p.w, 1, p.w, k, r, wrap);
     blurLines(p.v.data(), p.w, p.h, p.w, 1, k, r, wrap);
 }
 
-void blurImage(Rgb &img, float sigma, bool wrap)
-{
-    if (sigma <= 0.01f)
-        return;
+void blurImage(Rgb &img, float sigma, bool wrap) {
+    if (sigma <= 0.01f) return;
     int r;
     std::vector<float> k = gaussKernel(sigma, r);
     for (int c = 0; c < 3; c++) {
@@ -68,37 +58,34 @@ void blurImage(Rgb &img, float sigma, bool wrap)
     }
 }
 
-template <class F> static void forBox(Plane &p, float x0, float y0, float x1, float y1, F f)
-{
+template <class F> static void forBox(Plane &p, float x0, float y0, float x1, float y1, F f) {
     int ix0 = std::max(0, int(std::floor(x0))), iy0 = std::max(0, int(std::floor(y0)));
     int ix1 = std::min(p.w - 1, int(std::ceil(x1))), iy1 = std::min(p.h - 1, int(std::ceil(y1)));
     for (int y = iy0; y <= iy1; y++)
-        for (int x = ix0; x <= ix1; x++)
-            f(x, y, x + 0.5f, y + 0.5f);
+        for (int x = ix0; x <= ix1; x++) f(x, y, x + 0.5f, y + 0.5f);
 }
 
-void stampDisc(Plane &p, float cx, float cy, float radius, float soft, float value)
-{
+void stampDisc(Plane &p, float cx, float cy, float radius, float soft, float value) {
     float reach = radius + soft + 1;
-    forBox(p, cx - reach, cy - reach, cx + reach, cy + reach, [&](int x, int y, float px, float py) {
-        float d = std::hypot(px - cx, py - cy);
-        float a = 1 - smoothstep(radius - 0.5f - soft * 0.5f, radius + 0.5f + soft * 0.5f, d);
-        p.at(x, y) = std::max(p.at(x, y), a * value);
-    });
+    forBox(
+        p, cx - reach, cy - reach, cx + reach, cy + reach, [&](int x, int y, float px, float py) {
+            float d = std::hypot(px - cx, py - cy);
+            float a = 1 - smoothstep(radius - 0.5f - soft * 0.5f, radius + 0.5f + soft * 0.5f, d);
+            p.at(x, y) = std::max(p.at(x, y), a * value);
+        });
 }
 
-void stampRing(Plane &p, float cx, float cy, float radius, float width, float value)
-{
+void stampRing(Plane &p, float cx, float cy, float radius, float width, float value) {
     float reach = radius + width + 2;
-    forBox(p, cx - reach, cy - reach, cx + reach, cy + reach, [&](int x, int y, float px, float py) {
-        float d = std::fabs(std::hypot(px - cx, py - cy) - radius);
-        float a = 1 - smoothstep(width * 0.5f - 0.5f, width * 0.5f + 0.5f, d);
-        p.at(x, y) = std::max(p.at(x, y), a * value);
-    });
+    forBox(p, cx - reach, cy - reach, cx + reach, cy + reach,
+           [&](int x, int y, float px, float py) {
+               float d = std::fabs(std::hypot(px - cx, py - cy) - radius);
+               float a = 1 - smoothstep(width * 0.5f - 0.5f, width * 0.5f + 0.5f, d);
+               p.at(x, y) = std::max(p.at(x, y), a * value);
+           });
 }
 
-void stampSegment(Plane &p, float x0, float y0, float x1, float y1, float width, float value)
-{
+void stampSegment(Plane &p, float x0, float y0, float x1, float y1, float width, float value) {
     float reach = width + 2;
     float dx = x1 - x0, dy = y1 - y0, len2 = std::max(dx * dx + dy * dy, 1e-6f);
     forBox(p, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
@@ -110,8 +97,7 @@ void stampSegment(Plane &p, float x0, float y0, float x1, float y1, float width,
            });
 }
 
-void stampRect(Plane &p, float x0, float y0, float x1, float y1, float value)
-{
+void stampRect(Plane &p, float x0, float y0, float x1, float y1, float value) {
     forBox(p, x0 - 1, y0 - 1, x1 + 1, y1 + 1, [&](int x, int y, float px, float py) {
         float ax = clamp01(std::min(px - x0 + 0.5f, x1 - px + 0.5f));
         float ay = clamp01(std::min(py - y0 + 0.5f, y1 - py + 0.5f));
@@ -119,17 +105,16 @@ void stampRect(Plane &p, float x0, float y0, float x1, float y1, float value)
     });
 }
 
-void addGlow(Plane &p, float cx, float cy, float sigma, float amount)
-{
+void addGlow(Plane &p, float cx, float cy, float sigma, float amount) {
     float reach = sigma * 3.5f;
-    forBox(p, cx - reach, cy - reach, cx + reach, cy + reach, [&](int x, int y, float px, float py) {
-        float d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);
-        p.at(x, y) += amount * std::exp(-0.5f * d2 / (sigma * sigma));
-    });
+    forBox(p, cx - reach, cy - reach, cx + reach, cy + reach,
+           [&](int x, int y, float px, float py) {
+               float d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);
+               p.at(x, y) += amount * std::exp(-0.5f * d2 / (sigma * sigma));
+           });
 }
 
-Rgb normalMap(const Plane &height, float strength, bool wrap)
-{
+Rgb normalMap(const Plane &height, float strength, bool wrap) {
     Rgb out(height.w, height.h);
     auto h = [&](int x, int y) {
         if (wrap) {
@@ -153,8 +138,7 @@ Rgb normalMap(const Plane &height, float strength, bool wrap)
     return out;
 }
 
-Rgb sphereMap(int size, const std::function<Col(float, float, float)> &env)
-{
+Rgb sphereMap(int size, const std::function<Col(float, float, float)> &env) {
     Rgb out(size, size);
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
@@ -172,16 +156,14 @@ Rgb sphereMap(int size, const std::function<Col(float, float, float)> &env)
     return out;
 }
 
-float radialFalloff(float dx, float dy, float radius, float power)
-{
+float radialFalloff(float dx, float dy, float radius, float power) {
     float d = std::sqrt(dx * dx + dy * dy) / radius;
-    if (d >= 1)
-        return 0;
+    if (d >= 1) return 0;
     return std::pow(1 - d * d, power);
 }
 
-void dofSheet(int cells, int cell, float maxSigma, const SpriteFn &sprite, Rgb &colour, Plane &alpha)
-{
+void dofSheet(int cells, int cell, float maxSigma, const SpriteFn &sprite, Rgb &colour,
+              Plane &alpha) {
     colour = Rgb(cells * cell, cells * cell);
     alpha = Plane(cells * cell, cells * cell);
     for (int row = 0; row < cells; row++) {

@@ -12,19 +12,15 @@ float smoothstep(float e0, float e1, float x);
 
 // Per-pixel loops over a w x h picture, rows from the top, one call a pixel.
 // forEachCentred: f(x, y, dx, dy), the pixel's centre less the picture's centre.
-template <class F> void forEachCentred(int w, int h, F f)
-{
+template <class F> void forEachCentred(int w, int h, F f) {
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            f(x, y, x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f);
+        for (int x = 0; x < w; x++) f(x, y, x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f);
 }
 // forEachUv: f(x, y, u, v) with u = x / w, v = y / h (the pixel's left and top
 // edge), so noise of period n sampled at (u * n, v * n) wraps seamlessly.
-template <class F> void forEachUv(int w, int h, F f)
-{
+template <class F> void forEachUv(int w, int h, F f) {
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            f(x, y, float(x) / w, float(y) / h);
+        for (int x = 0; x < w; x++) f(x, y, float(x) / w, float(y) / h);
 }
 
 // Separable Gaussian blur; wrap = tileable picture, else zero outside.
@@ -55,4 +51,5 @@ float radialFalloff(float dx, float dy, float radius, float power);
 // maxSigma (a fraction of the cell). Colour is returned unpremultiplied,
 // bled toward the sprite's mean colour where alpha is small.
 using SpriteFn = std::function<void(int row, int cell, Rgb &premultiplied, Plane &alpha)>;
-void dofSheet(int cells, int cell, float maxSigma, const SpriteFn &sprite, Rgb &colour, Plane &alpha);
+void dofSheet(int cells, int cell, float maxSigma, const SpriteFn &sprite, Rgb &colour,
+              Plane &alpha);

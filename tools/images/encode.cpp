@@ -6,14 +6,12 @@
 #include <cstring>
 #include <jpeglib.h>
 
-static uint8_t toByte(float v)
-{
+static uint8_t toByte(float v) {
     float s = std::floor(v * 255.0f + 0.5f);
     return uint8_t(s < 0 ? 0 : (s > 255 ? 255 : s));
 }
 
-Bytes encodeJpeg(const Rgb &img, int quality)
-{
+Bytes encodeJpeg(const Rgb &img, int quality) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -35,8 +33,7 @@ Bytes encodeJpeg(const Rgb &img, int quality)
     std::vector<uint8_t> row(size_t(img.w) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
         const float *src = img.at(0, cinfo.next_scanline);
-        for (size_t i = 0; i < row.size(); i++)
-            row[i] = toByte(src[i]);
+        for (size_t i = 0; i < row.size(); i++) row[i] = toByte(src[i]);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -50,8 +47,7 @@ Bytes encodeJpeg(const Rgb &img, int quality)
 static void put16(Bytes &b, uint32_t v) { b.push_back(v & 255), b.push_back((v >> 8) & 255); }
 static void put32(Bytes &b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
 
-Bytes encodeBmp(const Rgb &img)
-{
+Bytes encodeBmp(const Rgb &img) {
     uint32_t rowBytes = (uint32_t(img.w) * 3 + 3) & ~3u;
     uint32_t dataSize = rowBytes * img.h;
     Bytes b;
@@ -65,14 +61,12 @@ Bytes encodeBmp(const Rgb &img)
             const float *p = img.at(x, y);
             b.push_back(toByte(p[2])), b.push_back(toByte(p[1])), b.push_back(toByte(p[0]));
         }
-        for (uint32_t pad = uint32_t(img.w) * 3; pad < rowBytes; pad++)
-            b.push_back(0);
+        for (uint32_t pad = uint32_t(img.w) * 3; pad < rowBytes; pad++) b.push_back(0);
     }
     return b;
 }
 
-bool writeFileBytes(const std::string &path, const Bytes &bytes, std::string *error)
-{
+bool writeFileBytes(const std::string &path, const Bytes &bytes, std::string *error) {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) {
         *error = strerror(errno);
@@ -84,29 +78,23 @@ bool writeFileBytes(const std::string &path, const Bytes &bytes, std::string *er
         ok = false;
         savedErrno = errno;
     }
-    if (!ok)
-        *error = strerror(savedErrno);
+    if (!ok) *error = strerror(savedErrno);
     return ok;
 }
 
-bool readFileBytes(const std::string &path, Bytes *bytes)
-{
+bool readFileBytes(const std::string &path, Bytes *bytes) {
     FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     bytes->clear();
     uint8_t buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        bytes->insert(bytes->end(), buf, buf + n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
     fclose(f);
     return true;
 }
 
-uint64_t fnv1a(const Bytes &bytes)
-{
+uint64_t fnv1a(const Bytes &bytes) {
     uint64_t h = 1469598103934665603ull;
-    for (uint8_t c : bytes)
-        h = (h ^ c) * 1099511628211ull;
+    for (uint8_t c : bytes) h = (h ^ c) * 1099511628211ull;
     return h;
 }

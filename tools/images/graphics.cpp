@@ -20,24 +20,21 @@ const Col warmWhite = {0.92f, 0.87f, 0.8f};
 
 // Coverage of an ellipse (centre, radii, rotation) at a point, anti-aliased
 // over `aa` units.
-float ellipseCover(float x, float y, float cx, float cy, float rx, float ry, float rot, float aa)
-{
+float ellipseCover(float x, float y, float cx, float cy, float rx, float ry, float rot, float aa) {
     float c = std::cos(rot), s = std::sin(rot);
     float lx = (x - cx) * c + (y - cy) * s, ly = -(x - cx) * s + (y - cy) * c;
     float d = std::sqrt((lx / rx) * (lx / rx) + (ly / ry) * (ly / ry)) - 1;
     return 1 - smoothstep(-aa, aa, d * std::min(rx, ry));
 }
 
-float segmentDistance(float x, float y, float x0, float y0, float x1, float y1)
-{
+float segmentDistance(float x, float y, float x0, float y0, float x1, float y1) {
     float dx = x1 - x0, dy = y1 - y0;
     float t = clamp01(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy));
     return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
 }
 
 // Splash of liquid: a lumpy core, spikes ending in droplets, loose drops.
-void splat(Plane &p, float cx, float cy, float R, uint32_t seed, int spikes, int drops)
-{
+void splat(Plane &p, float cx, float cy, float R, uint32_t seed, int spikes, int drops) {
     Rng rng(seed);
     int reach = int(R * 3);
     for (int y = std::max(0, int(cy) - reach); y < std::min(p.h, int(cy) + reach); y++)
@@ -54,23 +51,24 @@ void splat(Plane &p, float cx, float cy, float R, uint32_t seed, int spikes, int
         float wdt = R * rng.range(0.08f, 0.18f);
         for (int k = 0; k < 6; k++) {  // tapering stroke
             float t0 = k / 6.0f, t1 = (k + 1) / 6.0f;
-            stampSegment(p, cx + (ex - cx) * t0, cy + (ey - cy) * t0, cx + (ex - cx) * t1, cy + (ey - cy) * t1,
-                         wdt * (1 - 0.7f * t0), 1);
+            stampSegment(p, cx + (ex - cx) * t0, cy + (ey - cy) * t0, cx + (ex - cx) * t1,
+                         cy + (ey - cy) * t1, wdt * (1 - 0.7f * t0), 1);
         }
         stampDisc(p, ex, ey, wdt * 0.9f, 1, 1);
     }
     for (int i = 0; i < drops; i++) {
         float a = rng.range(0, 6.2831853f), dist = R * rng.range(1.3f, 3.2f);
-        stampDisc(p, cx + std::cos(a) * dist, cy + std::sin(a) * dist, R * rng.range(0.03f, 0.12f), 1, 1);
+        stampDisc(p, cx + std::cos(a) * dist, cy + std::sin(a) * dist, R * rng.range(0.03f, 0.12f),
+                  1, 1);
     }
 }
 
 // Makes a picture's border fully black/transparent so clamped sprites do not smear.
-void fadeBorder(Plane &p, float margin)
-{
+void fadeBorder(Plane &p, float margin) {
     for (int y = 0; y < p.h; y++)
         for (int x = 0; x < p.w; x++) {
-            float d = std::min(std::min(x + 0.5f, p.w - x - 0.5f), std::min(y + 0.5f, p.h - y - 0.5f));
+            float d =
+                std::min(std::min(x + 0.5f, p.w - x - 0.5f), std::min(y + 0.5f, p.h - y - 0.5f));
             p.at(x, y) *= smoothstep(1.0f, margin, d);
         }
 }
@@ -83,8 +81,7 @@ struct SplatSpec {
 };
 
 // A square plane of splashes, its border faded over `margin` pixels.
-Plane splatters(int side, std::initializer_list<SplatSpec> specs, float margin)
-{
+Plane splatters(int side, std::initializer_list<SplatSpec> specs, float margin) {
     Plane p(side, side);
     for (const SplatSpec &k : specs)
         splat(p, side * k.x, side * k.y, side * k.radius, k.seed, k.spikes, k.drops);
@@ -92,8 +89,7 @@ Plane splatters(int side, std::initializer_list<SplatSpec> specs, float margin)
     return p;
 }
 
-void radialBackground(Rgb &img, Col centre, Col edge)
-{
+void radialBackground(Rgb &img, Col centre, Col edge) {
     forEachCentred(img.w, img.h, [&](int x, int y, float cx, float cy) {
         float dx = cx / (img.h * 0.5f * screenStretch);
         float dy = cy / (img.h * 0.5f);
@@ -101,8 +97,7 @@ void radialBackground(Rgb &img, Col centre, Col edge)
     });
 }
 
-void paint(Rgb &img, const Plane &cover, Col colour)
-{
+void paint(Rgb &img, const Plane &cover, Col colour) {
     for (int y = 0; y < img.h; y++)
         for (int x = 0; x < img.w; x++)
             img.set(x, y, mixCol(img.get(x, y), colour, clamp01(cover.at(x, y))));
@@ -110,8 +105,7 @@ void paint(Rgb &img, const Plane &cover, Col colour)
 
 }  // namespace
 
-void makeTitleFinal(Rgb *out)
-{
+void makeTitleFinal(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     radialBackground(img, {0.06f, 0.045f, 0.035f}, {0.005f, 0.005f, 0.006f});
@@ -126,23 +120,23 @@ void makeTitleFinal(Rgb *out)
     paint(img, text, warmWhite * 0.88f);
 }
 
-void makeTitleCompo(Rgb *out)
-{
+void makeTitleCompo(Rgb *out) {
     // The compo edition's plainer title: flat black, bold type, no rules.
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     img = Rgb(w, h, {0.01f, 0.01f, 0.01f});
     Plane text(w, h);
-    drawText(text, {"DejaVuSans-Bold.ttf", h * 0.2f, screenStretch, 0}, "vessels", w * 0.5f, h * 0.55f, Align::Centre);
-    drawText(text, {"DejaVuSans-Bold.ttf", h * 0.06f, screenStretch, 0}, "zrk", w * 0.5f, h * 0.68f, Align::Centre);
+    drawText(text, {"DejaVuSans-Bold.ttf", h * 0.2f, screenStretch, 0}, "vessels", w * 0.5f,
+             h * 0.55f, Align::Centre);
+    drawText(text, {"DejaVuSans-Bold.ttf", h * 0.06f, screenStretch, 0}, "zrk", w * 0.5f, h * 0.68f,
+             Align::Centre);
     paint(img, text, grey(0.78f));
 }
 
 namespace {
 
 // The sentinel's mask, light on dark. Angry: slanted sockets and brows, red eyes.
-void face(Rgb &img, bool angry)
-{
+void face(Rgb &img, bool angry) {
     int w = img.w, h = img.h;
     const float aa = 0.006f;
     Col eyeColour = angry ? Col{1.0f, 0.16f, 0.07f} : Col{1.0f, 0.84f, 0.58f};
@@ -153,24 +147,34 @@ void face(Rgb &img, bool angry)
         float head = ellipseCover(X, Y, 0, 0.02f, 0.46f, 0.86f, 0, aa);
         float jaw = ellipseCover(X, Y, 0, 0.45f, 0.3f, 0.42f, 0, aa);
         head = std::max(head * (1 - smoothstep(0.4f, 0.6f, Y)), jaw);
-        float r = std::sqrt((X / 0.46f) * (X / 0.46f) + ((Y - 0.02f) / 0.86f) * ((Y - 0.02f) / 0.86f));
+        float r =
+            std::sqrt((X / 0.46f) * (X / 0.46f) + ((Y - 0.02f) / 0.86f) * ((Y - 0.02f) / 0.86f));
         float rim = smoothstep(0.78f, 0.98f, r) * (1 - smoothstep(0.98f, 1.02f, r));
         float metal = fbm(X * 12, Y * 12, angry ? 4102 : 4101, 4);
         float surface = 0.22f + 0.22f * clamp01(0.8f - Y) + 0.12f * metal;
         float tilt = angry ? 0.38f : 0.1f;
-        float socket = ellipseCover(ax, Y, 0.19f, -0.1f, 0.14f, angry ? 0.06f : 0.075f, angry ? tilt : -tilt, aa);
+        float socket = ellipseCover(ax, Y, 0.19f, -0.1f, 0.14f, angry ? 0.06f : 0.075f,
+                                    angry ? tilt : -tilt, aa);
         float eyeD = std::hypot(ax - 0.19f, Y + 0.1f);
-        float eye = socket * (std::exp(-eyeD * eyeD / (2 * 0.03f * 0.03f)) + 0.35f * std::exp(-eyeD * eyeD / (2 * 0.07f * 0.07f)));
+        float eye = socket * (std::exp(-eyeD * eyeD / (2 * 0.03f * 0.03f)) +
+                              0.35f * std::exp(-eyeD * eyeD / (2 * 0.07f * 0.07f)));
         float browY = angry ? -0.2f - 0.18f * (ax - 0.05f) * 1.2f : -0.22f;
-        float brow = 1 - smoothstep(0.012f, 0.02f, segmentDistance(ax, Y, 0.05f, angry ? -0.25f : -0.22f, 0.36f, browY + (angry ? 0.0f : 0.0f)));
-        float seam = (1 - smoothstep(0.003f, 0.008f, ax)) * (Y < -0.3f ? 1.0f : 0.0f) +
-                     (1 - smoothstep(0.003f, 0.008f, std::fabs(Y + 0.45f))) * (ax < 0.32f ? 1.0f : 0.0f);
+        float brow = 1 - smoothstep(0.012f, 0.02f,
+                                    segmentDistance(ax, Y, 0.05f, angry ? -0.25f : -0.22f, 0.36f,
+                                                    browY + (angry ? 0.0f : 0.0f)));
+        float seam =
+            (1 - smoothstep(0.003f, 0.008f, ax)) * (Y < -0.3f ? 1.0f : 0.0f) +
+            (1 - smoothstep(0.003f, 0.008f, std::fabs(Y + 0.45f))) * (ax < 0.32f ? 1.0f : 0.0f);
         float nose = (1 - smoothstep(0.006f, 0.012f, segmentDistance(X, Y, 0, -0.02f, 0, 0.22f)));
         float mouthW = angry ? 0.16f : 0.12f;
-        float mouth = 1 - smoothstep(0.008f, 0.016f, segmentDistance(ax, Y, 0, 0.44f, mouthW, angry ? 0.48f : 0.44f));
+        float mouth =
+            1 - smoothstep(0.008f, 0.016f,
+                           segmentDistance(ax, Y, 0, 0.44f, mouthW, angry ? 0.48f : 0.44f));
         float vents = 0;
         for (int k = 0; k < 3; k++)
-            vents = std::max(vents, 1 - smoothstep(0.006f, 0.012f, segmentDistance(ax, Y, 0.24f, 0.16f + k * 0.06f, 0.34f, 0.14f + k * 0.06f)));
+            vents = std::max(vents, 1 - smoothstep(0.006f, 0.012f,
+                                                   segmentDistance(ax, Y, 0.24f, 0.16f + k * 0.06f,
+                                                                   0.34f, 0.14f + k * 0.06f)));
         float v = head * (surface + 0.45f * rim + 0.25f * brow + 0.15f * nose);
         v *= (1 - 0.9f * socket) * (1 - 0.85f * mouth) * (1 - 0.55f * seam) * (1 - 0.7f * vents);
         Col c = Col{0.78f, 0.7f, 0.62f} * v + eyeColour * clamp01(eye);
@@ -183,8 +187,7 @@ void face(Rgb &img, bool angry)
 void makeFaceCalm(Rgb *out) { face(out[0], false); }
 void makeFaceAngry(Rgb *out) { face(out[0], true); }
 
-void makePictureOverlay(Rgb *out)
-{
+void makePictureOverlay(Rgb *out) {
     // A ritual vessel in a ring of ticks, with its own soft alpha.
     Rgb &img = out[0];
     int s = img.w;
@@ -210,7 +213,8 @@ void makePictureOverlay(Rgb *out)
         float t0 = float(i) / steps, t1 = float(i + 1) / steps;
         float y0 = s * (0.22f + 0.56f * t0), y1 = s * (0.22f + 0.56f * t1);
         for (int side = -1; side <= 1; side += 2)
-            stampSegment(lines, c + side * radius(t0) * s, y0, c + side * radius(t1) * s, y1, 2.2f, 1.0f);
+            stampSegment(lines, c + side * radius(t0) * s, y0, c + side * radius(t1) * s, y1, 2.2f,
+                         1.0f);
         stampRect(fill, c - radius(t0) * s, y0, c + radius(t0) * s, y1, 0.35f + 0.3f * (1 - t0));
     }
     stampSegment(lines, c - radius(0) * s, s * 0.22f, c + radius(0) * s, s * 0.22f, 2.2f, 1.0f);
@@ -228,17 +232,14 @@ void makePictureOverlay(Rgb *out)
     out[1] = greyImage(alpha);
 }
 
-void makeDataReadout(Rgb *out)
-{
+void makeDataReadout(Rgb *out) {
     // Added as thin strips stretched sideways: horizontal structure carries it.
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     Plane p(w, h);
     Rng rng(4201);
-    for (int y = 0; y < h; y += 3)
-        stampSegment(p, 0, y + 0.5f, float(w), y + 0.5f, 1, 0.07f);
-    for (int x = 32; x < w; x += 64)
-        stampSegment(p, x + 0.5f, 0, x + 0.5f, float(h), 1, 0.18f);
+    for (int y = 0; y < h; y += 3) stampSegment(p, 0, y + 0.5f, float(w), y + 0.5f, 1, 0.07f);
+    for (int x = 32; x < w; x += 64) stampSegment(p, x + 0.5f, 0, x + 0.5f, float(h), 1, 0.18f);
     TextStyle mono{"DejaVuSansMono.ttf", 11, 1, 0};
     const int rows = 24;
     for (int r = 0; r < rows; r++) {
@@ -258,8 +259,7 @@ void makeDataReadout(Rgb *out)
     img = rampImage(p, grey(0), Col{0.84f, 0.88f, 0.9f});
 }
 
-void makeDataGrid(Rgb *out)
-{
+void makeDataGrid(Rgb *out) {
     // Multiplied over the frame: light ground, darker instrument lines, and a
     // white centre (the most magnified view samples only the centre).
     Rgb &img = out[0];
@@ -269,8 +269,7 @@ void makeDataGrid(Rgb *out)
         stampSegment(ink, x + 0.5f, 0, x + 0.5f, float(h), 1, x % 128 == 0 ? 0.35f : 0.18f);
     for (int y = 0; y < h; y += 32)
         stampSegment(ink, 0, y + 0.5f, float(w), y + 0.5f, 1, y % 128 == 0 ? 0.35f : 0.18f);
-    for (int y = 0; y < h; y += 2)
-        stampSegment(ink, 0, y + 0.5f, float(w), y + 0.5f, 1, 0.04f);
+    for (int y = 0; y < h; y += 2) stampSegment(ink, 0, y + 0.5f, float(w), y + 0.5f, 1, 0.04f);
     float cx = w * 0.5f, cy = h * 0.5f;
     stampRing(ink, cx, cy, h * 0.3f, 1.5f, 0.45f);
     stampRing(ink, cx, cy, h * 0.12f, 1.2f, 0.4f);
@@ -292,13 +291,14 @@ void makeDataGrid(Rgb *out)
     }
     float prev = 0;
     for (int x = 40; x < 360; x += 2) {  // trace of a signal in the lower left
-        float v = h * 0.82f - 40 * std::sin(x * 0.05f) * std::exp(-(x - 40) / 300.0f) - 10 * (hash2(x, 0, 4302) - 0.5f);
-        if (x > 40)
-            stampSegment(ink, x - 2.0f, prev, float(x), v, 1.5f, 0.5f);
+        float v = h * 0.82f - 40 * std::sin(x * 0.05f) * std::exp(-(x - 40) / 300.0f) -
+                  10 * (hash2(x, 0, 4302) - 0.5f);
+        if (x > 40) stampSegment(ink, x - 2.0f, prev, float(x), v, 1.5f, 0.5f);
         prev = v;
     }
     for (int i = 0; i < 12; i++)  // bars at the right
-        stampRect(ink, w - 200.0f + i * 14, h * 0.85f - rng.range(20, 110), w - 190.0f + i * 14, h * 0.85f, 0.3f);
+        stampRect(ink, w - 200.0f + i * 14, h * 0.85f - rng.range(20, 110), w - 190.0f + i * 14,
+                  h * 0.85f, 0.3f);
     forEachCentred(w, h, [&](int x, int y, float dx, float dy) {
         float clear = smoothstep(20, 28, std::hypot(dx, dy * screenStretch));
         float v = 1 - ink.at(x, y) * clear;
@@ -306,8 +306,7 @@ void makeDataGrid(Rgb *out)
     });
 }
 
-void makeGrade(Rgb *out)
-{
+void makeGrade(Rgb *out) {
     Rgb &img = out[0];
     for (int y = 0; y < img.h; y++)
         for (int x = 0; x < img.w; x++) {
@@ -318,8 +317,7 @@ void makeGrade(Rgb *out)
         }
 }
 
-void makeFlashBiblical(Rgb *out)
-{
+void makeFlashBiblical(Rgb *out) {
     // Radiant figure: dark silhouette, halo, rays; its alpha covers all three.
     int s = out[0].w;
     Plane rays(s, s), figure(s, s), halo(s, s);
@@ -329,15 +327,21 @@ void makeFlashBiblical(Rgb *out)
             float dx = x + 0.5f - c, dy = y + 0.5f - headY;
             float ang = std::atan2(dy, dx);
             float d = std::hypot(dx, dy) / s;
-            float spokes = std::pow(0.5f + 0.5f * std::cos(ang * 24), 6.0f) * (0.6f + 0.4f * valueNoise(ang * 8 + 20, 0.5f, 4401));
-            rays.at(x, y) = clamp01((0.7f * spokes + 0.5f * std::exp(-d * 6)) * (1 - smoothstep(0.15f, 0.48f, d)));
+            float spokes = std::pow(0.5f + 0.5f * std::cos(ang * 24), 6.0f) *
+                           (0.6f + 0.4f * valueNoise(ang * 8 + 20, 0.5f, 4401));
+            rays.at(x, y) = clamp01((0.7f * spokes + 0.5f * std::exp(-d * 6)) *
+                                    (1 - smoothstep(0.15f, 0.48f, d)));
             float X = (x + 0.5f - c) / s, Y = (y + 0.5f) / s;
             float headC = ellipseCover(X, Y, 0, 0.36f, 0.045f, 0.055f, 0, 0.003f);
             float robeHalf = 0.05f + 0.2f * smoothstep(0.42f, 0.85f, Y);
-            float robe = (Y > 0.41f && Y < 0.86f) ? 1 - smoothstep(robeHalf - 0.004f, robeHalf + 0.004f, std::fabs(X)) : 0;
-            float arms = 1 - smoothstep(0.012f, 0.02f, std::min(segmentDistance(X, Y, 0, 0.45f, -0.19f, 0.56f),
-                                                               segmentDistance(X, Y, 0, 0.45f, 0.19f, 0.56f)));
-            figure.at(x, y) = std::max(std::max(headC, robe * (Y < 0.86f ? 1.0f : 0.0f)), arms * (Y > 0.44f ? 1.0f : 0.0f));
+            float robe = (Y > 0.41f && Y < 0.86f)
+                             ? 1 - smoothstep(robeHalf - 0.004f, robeHalf + 0.004f, std::fabs(X))
+                             : 0;
+            float arms = 1 - smoothstep(0.012f, 0.02f,
+                                        std::min(segmentDistance(X, Y, 0, 0.45f, -0.19f, 0.56f),
+                                                 segmentDistance(X, Y, 0, 0.45f, 0.19f, 0.56f)));
+            figure.at(x, y) = std::max(std::max(headC, robe * (Y < 0.86f ? 1.0f : 0.0f)),
+                                       arms * (Y > 0.44f ? 1.0f : 0.0f));
         }
     stampRing(halo, c, headY, s * 0.085f, 4, 1);
     Plane rim = figure;
@@ -348,7 +352,8 @@ void makeFlashBiblical(Rgb *out)
             Col light = Col{1.0f, 0.9f, 0.7f} * clamp01(rays.at(x, y) + halo.at(x, y) + edge);
             Col col = mixCol(light, Col{0.05f, 0.03f, 0.02f}, figure.at(x, y));
             out[0].set(x, y, col);
-            out[1].at(x, y)[0] = clamp01(std::max(rays.at(x, y) + halo.at(x, y) + edge, figure.at(x, y)));
+            out[1].at(x, y)[0] =
+                clamp01(std::max(rays.at(x, y) + halo.at(x, y) + edge, figure.at(x, y)));
         }
     Plane a = redPlane(out[1]);
     fadeBorder(a, 12);
@@ -356,12 +361,10 @@ void makeFlashBiblical(Rgb *out)
     Plane mask = a;  // colour black wherever alpha is gone
     for (int y = 0; y < s; y++)
         for (int x = 0; x < s; x++)
-            if (mask.at(x, y) < 0.001f)
-                out[0].set(x, y, grey(0));
+            if (mask.at(x, y) < 0.001f) out[0].set(x, y, grey(0));
 }
 
-void makeFlashMiddle(Rgb *out)
-{
+void makeFlashMiddle(Rgb *out) {
     // Halo and cross: a great ring, a flared cross, fine concentric rings.
     int s = out[0].w;
     float c = s * 0.5f;
@@ -378,8 +381,8 @@ void makeFlashMiddle(Rgb *out)
     blurPlane(p, 0.8f, false);  // anti-alias the arms
     for (int i = 0; i < 48; i++) {
         float a = i * 6.2831853f / 48;
-        stampSegment(p, c + std::cos(a) * s * 0.37f, c + std::sin(a) * s * 0.37f, c + std::cos(a) * s * 0.42f,
-                     c + std::sin(a) * s * 0.42f, 2, 0.8f);
+        stampSegment(p, c + std::cos(a) * s * 0.37f, c + std::sin(a) * s * 0.37f,
+                     c + std::cos(a) * s * 0.42f, c + std::sin(a) * s * 0.42f, 2, 0.8f);
     }
     Plane glow = p;
     blurPlane(glow, 10, false);
@@ -387,15 +390,15 @@ void makeFlashMiddle(Rgb *out)
     for (int y = 0; y < s; y++)
         for (int x = 0; x < s; x++) {
             float v = clamp01(p.at(x, y) + 0.8f * glow.at(x, y));
-            out[0].set(x, y, mixCol(Col{0.95f, 0.7f, 0.4f}, Col{1.0f, 0.97f, 0.9f}, p.at(x, y)) * v);
+            out[0].set(x, y,
+                       mixCol(Col{0.95f, 0.7f, 0.4f}, Col{1.0f, 0.97f, 0.9f}, p.at(x, y)) * v);
             a.at(x, y) = v;
         }
     fadeBorder(a, 12);
     out[1] = greyImage(a);
 }
 
-void makeFlashBlood(Rgb *out)
-{
+void makeFlashBlood(Rgb *out) {
     int s = out[0].w;
     Plane p = splatters(s,
                         {{0.5f, 0.5f, 0.16f, 4501, 14, 40},
@@ -412,11 +415,11 @@ void makeFlashBlood(Rgb *out)
 
 namespace {
 
-void band(Rgb &img, bool dark)
-{
+void band(Rgb &img, bool dark) {
     forEachCentred(img.w, img.h, [&](int x, int y, float dx, float) {
         float across = dx / 5.0f;
-        float streak = 0.8f + 0.2f * fbm(x * 0.25f, y * 16.0f / img.h, dark ? 4602 : 4601, 3, 0, 16);
+        float streak =
+            0.8f + 0.2f * fbm(x * 0.25f, y * 16.0f / img.h, dark ? 4602 : 4601, 3, 0, 16);
         float v = std::exp(-0.5f * across * across) * streak;
         img.set(x, y, dark ? grey(1 - 0.9f * v) : grey(v));
     });
@@ -427,20 +430,19 @@ void band(Rgb &img, bool dark)
 void makeWhiteBand(Rgb *out) { band(out[0], false); }
 void makeBlackBand(Rgb *out) { band(out[0], true); }
 
-void makeLightSplatter(Rgb *out)
-{
-    Plane p = splatters(out[0].w, {{0.45f, 0.5f, 0.12f, 4701, 10, 30}, {0.7f, 0.7f, 0.05f, 4702, 6, 12}}, 10);
+void makeLightSplatter(Rgb *out) {
+    Plane p = splatters(out[0].w,
+                        {{0.45f, 0.5f, 0.12f, 4701, 10, 30}, {0.7f, 0.7f, 0.05f, 4702, 6, 12}}, 10);
     out[0] = rampImage(p, grey(0), Col{0.78f, 0.72f, 0.64f});
 }
 
-void makeDarkSplatter(Rgb *out)
-{
-    Plane p = splatters(out[0].w, {{0.5f, 0.45f, 0.13f, 4801, 12, 36}, {0.25f, 0.7f, 0.06f, 4802, 6, 10}}, 10);
+void makeDarkSplatter(Rgb *out) {
+    Plane p = splatters(
+        out[0].w, {{0.5f, 0.45f, 0.13f, 4801, 12, 36}, {0.25f, 0.7f, 0.06f, 4802, 6, 10}}, 10);
     out[0] = rampImage(p, grey(0.97f), Col{0.26f, 0.18f, 0.13f});
 }
 
-void makeLensDirt(Rgb *out)
-{
+void makeLensDirt(Rgb *out) {
     // Multiplied over the whole picture: mostly light, smudges and specks,
     // heavier toward the edges.
     Rgb &img = out[0];
@@ -448,14 +450,16 @@ void makeLensDirt(Rgb *out)
     Plane dirt(w, h);
     Rng rng(4901);
     for (int i = 0; i < 60; i++)
-        addGlow(dirt, rng.range(0, float(w)), rng.range(0, float(h)), rng.range(8, 40), rng.range(0.05f, 0.18f));
+        addGlow(dirt, rng.range(0, float(w)), rng.range(0, float(h)), rng.range(8, 40),
+                rng.range(0.05f, 0.18f));
     Plane splats(w, h);
     for (int i = 0; i < 6; i++) {
         float x = rng.uniform() < 0.5f ? rng.range(0, w * 0.2f) : rng.range(w * 0.8f, float(w));
         splat(splats, x, rng.range(0, float(h)), rng.range(8, 22), 4902 + i, 6, 12);
     }
     for (int i = 0; i < 400; i++)
-        stampDisc(splats, rng.range(0, float(w)), rng.range(0, float(h)), rng.range(0.5f, 2.0f), 0.5f, rng.range(0.3f, 0.8f));
+        stampDisc(splats, rng.range(0, float(w)), rng.range(0, float(h)), rng.range(0.5f, 2.0f),
+                  0.5f, rng.range(0.3f, 0.8f));
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             float dx = (x + 0.5f) / w * 2 - 1, dy = (y + 0.5f) / h * 2 - 1;
@@ -466,8 +470,7 @@ void makeLensDirt(Rgb *out)
         }
 }
 
-void makeTunnelGrey(Rgb *out)
-{
+void makeTunnelGrey(Rgb *out) {
     // Read as data: mean grey well below 90 of 255 so that the sprite rows
     // (five copies summed, / 64) use the whole 0..7 range without saturating.
     Rgb &img = out[0];
@@ -480,8 +483,7 @@ void makeTunnelGrey(Rgb *out)
     img = greyImage(p);
 }
 
-void makeTextStrip(Rgb *out)
-{
+void makeTextStrip(Rgb *out) {
     // Read as (r + g + b/3) mod 256: an amber whose weighted sum stays at most
     // 0.86 * 255, so edges and compression ringing never wrap to bright values.
     Rgb &img = out[0];
@@ -500,8 +502,7 @@ void makeTextStrip(Rgb *out)
         }
 }
 
-void makeSplash(Rgb *out)
-{
+void makeSplash(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     for (int y = 0; y < h; y++)
@@ -509,10 +510,13 @@ void makeSplash(Rgb *out)
             float dx = (x + 0.5f - w * 0.5f) / w, dy = (y + 0.5f - h * 0.62f) / h;
             float glow = std::exp(-(dx * dx * 6 + dy * dy * 30));
             float band = std::exp(-std::pow((y + 0.5f - h * 0.62f) / 3.0f, 2.0f)) * 0.25f;
-            img.set(x, y, Col{0.03f, 0.025f, 0.022f} + Col{0.42f, 0.3f, 0.18f} * (0.35f * glow + band * glow));
+            img.set(x, y,
+                    Col{0.03f, 0.025f, 0.022f} +
+                        Col{0.42f, 0.3f, 0.18f} * (0.35f * glow + band * glow));
         }
     Plane text(w, h);
-    drawText(text, {"DejaVuSans-ExtraLight.ttf", 52, 1, 4}, "vessels", w * 0.5f, h * 0.58f, Align::Centre);
+    drawText(text, {"DejaVuSans-ExtraLight.ttf", 52, 1, 4}, "vessels", w * 0.5f, h * 0.58f,
+             Align::Centre);
     drawText(text, {"DejaVuSans.ttf", 13, 1, 3}, "zrk", w * 0.5f, h * 0.86f, Align::Centre, 0.85f);
     paint(img, text, warmWhite);
 }

@@ -41,8 +41,10 @@ struct Job {
 
 const Job jobs[] = {
     // 1024 x 1024 and the slowest first, so two threads finish together.
-    {{"data/sentinel_tex_1024x1024.jpg", "data/Sentinel_Tex_1024x1024_damaged2.jpg", "data/sentinel_normalmap_3.jpg"},
-     makeSentinel, "data/Sentinel_Tex_1024x1024.jpg"},
+    {{"data/sentinel_tex_1024x1024.jpg", "data/Sentinel_Tex_1024x1024_damaged2.jpg",
+      "data/sentinel_normalmap_3.jpg"},
+     makeSentinel,
+     "data/Sentinel_Tex_1024x1024.jpg"},
     {{"data/explotex1.jpg", "data/explotex1b_a.jpg"}, makeExplosionSheet, nullptr},
     {{"data/skysphere1.jpg", "data/skysphere1a.jpg"}, makeSkyShells, nullptr},
     {{"data/taivas2.jpg"}, makeSeaSkyDome, nullptr},
@@ -54,7 +56,9 @@ const Job jobs[] = {
     {{"data/dataoverlay.jpg"}, makeDataReadout, nullptr},
     {{"data/dataoverlay2.jpg"}, makeDataGrid, nullptr},
     {{"data/olay2.jpg"}, makeGrade, nullptr},
-    {{"data/sweetjesus_biblikal.jpg", "data/sweetjesus_biblikal_alfa.jpg"}, makeFlashBiblical, nullptr},
+    {{"data/sweetjesus_biblikal.jpg", "data/sweetjesus_biblikal_alfa.jpg"},
+     makeFlashBiblical,
+     nullptr},
     {{"data/sweetjesus_middle2.jpg", "data/sweetjesus_middle_alfa2.jpg"}, makeFlashMiddle, nullptr},
     {{"data/sweetjesus_blood.jpg", "data/sweetjesus_blood_alfa.jpg"}, makeFlashBlood, nullptr},
     {{"data/dust1a.jpg"}, makeDustSheet, nullptr},
@@ -108,37 +112,29 @@ struct Output {
     Bytes bytes;
 };
 
-[[noreturn]] void fail(const std::string &text)
-{
+[[noreturn]] void fail(const std::string &text) {
     fprintf(stderr, "imagegen: %s\n", text.c_str());
     exit(1);
 }
 
-const ImageFile &listed(const char *path)
-{
+const ImageFile &listed(const char *path) {
     const ImageFile *f = findImageFile(path);
-    if (!f)
-        fail(std::string("no entry in the image list for ") + path);
+    if (!f) fail(std::string("no entry in the image list for ") + path);
     return *f;
 }
 
-int pathCount(const Job &job)
-{
+int pathCount(const Job &job) {
     int n = 0;
-    while (n < 3 && job.paths[n])
-        n++;
+    while (n < 3 && job.paths[n]) n++;
     return n;
 }
 
 // Every listed file must be made by exactly one job.
-void checkTable()
-{
+void checkTable() {
     std::map<std::string, int> made;
     for (const Job &job : jobs) {
-        for (int i = 0; i < pathCount(job); i++)
-            made[listed(job.paths[i]).path]++;
-        if (job.copyTo)
-            made[listed(job.copyTo).path]++;
+        for (int i = 0; i < pathCount(job); i++) made[listed(job.paths[i]).path]++;
+        if (job.copyTo) made[listed(job.copyTo).path]++;
     }
     for (int i = 0; i < imageFileCount; i++)
         if (made[imageFiles[i].path] != 1)
@@ -146,8 +142,7 @@ void checkTable()
                  " times: " + imageFiles[i].path);
 }
 
-std::vector<Output> runJob(const Job &job)
-{
+std::vector<Output> runJob(const Job &job) {
     int n = pathCount(job);
     Rgb pictures[3];
     for (int i = 0; i < n; i++) {
@@ -162,44 +157,36 @@ std::vector<Output> runJob(const Job &job)
             fail(std::string("maker produced a picture of the wrong size for ") + f.path);
         out.push_back({f.path, encodeJpeg(pictures[i], jpegQuality)});
     }
-    if (job.copyTo)
-        out.push_back({job.copyTo, out[0].bytes});
+    if (job.copyTo) out.push_back({job.copyTo, out[0].bytes});
     return out;
 }
 
-std::string fileName(const std::string &path)
-{
+std::string fileName(const std::string &path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::map<std::string, uint64_t> readManifest(const std::string &dir)
-{
+std::map<std::string, uint64_t> readManifest(const std::string &dir) {
     std::map<std::string, uint64_t> m;
     FILE *f = fopen((dir + "/" + manifestName).c_str(), "r");
-    if (!f)
-        return m;
+    if (!f) return m;
     char name[512];
     unsigned long long hash;
-    while (fscanf(f, "%llx %511s", &hash, name) == 2)
-        m[name] = hash;
+    while (fscanf(f, "%llx %511s", &hash, name) == 2) m[name] = hash;
     fclose(f);
     return m;
 }
 
 // Reports what would make a write fail before spending time on pictures;
 // writes are still checked one by one afterwards.
-void preflight(const std::string &outDir)
-{
+void preflight(const std::string &outDir) {
     mkdir(outDir.c_str(), 0777);  // an existing directory is fine
     struct stat st;
     if (stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         fail("cannot write " + outDir + ": not a directory");
-    if (access(outDir.c_str(), W_OK) != 0)
-        fail("cannot write " + outDir + ": " + strerror(errno));
+    if (access(outDir.c_str(), W_OK) != 0) fail("cannot write " + outDir + ": " + strerror(errno));
     std::vector<std::string> names = {fileName(splashPath)};
-    for (int i = 0; i < imageFileCount; i++)
-        names.push_back(fileName(imageFiles[i].path));
+    for (int i = 0; i < imageFileCount; i++) names.push_back(fileName(imageFiles[i].path));
     for (const std::string &n : names) {
         std::string target = outDir + "/" + n;
         if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -207,25 +194,23 @@ void preflight(const std::string &outDir)
     }
 }
 
-void printTable()
-{
+void printTable() {
     for (const Job &job : jobs) {
         std::vector<const char *> names(job.paths, job.paths + pathCount(job));
-        if (job.copyTo)
-            names.push_back(job.copyTo);
+        if (job.copyTo) names.push_back(job.copyTo);
         for (const char *p : names) {
             const ImageFile &f = listed(p);
             printf("%-44s %5d x %-5d %s%s%s\n", f.path, f.width, f.height, f.role,
                    f.alphaPath ? ", alpha " : "", f.alphaPath ? f.alphaPath : "");
         }
     }
-    printf("%-44s %5d x %-5d %s\n", splashPath, splashWidth, splashHeight, "setup dialog splash, 24-bit BMP");
+    printf("%-44s %5d x %-5d %s\n", splashPath, splashWidth, splashHeight,
+           "setup dialog splash, 24-bit BMP");
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     std::string outDir = "data";
     bool keepExisting = false, verbose = false;
     int threads = 2;
@@ -243,7 +228,8 @@ int main(int argc, char **argv)
             printTable();
             return 0;
         } else {
-            fprintf(stderr, "usage: imagegen [--out DIR] [--keep-existing] [--threads N] [--list] [--verbose]\n");
+            fprintf(stderr, "usage: imagegen [--out DIR] [--keep-existing] [--threads N] [--list] "
+                            "[--verbose]\n");
             return 2;
         }
     }
@@ -260,16 +246,15 @@ int main(int argc, char **argv)
             auto t0 = std::chrono::steady_clock::now();
             results[j] = runJob(jobs[j]);
             if (verbose)
-                printf("%6.2f s  %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                printf("%6.2f s  %s\n",
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                        jobs[j].paths[0]);
         }
     };
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; t++)
-        pool.emplace_back(worker);
+    for (int t = 1; t < threads; t++) pool.emplace_back(worker);
     worker();
-    for (auto &t : pool)
-        t.join();
+    for (auto &t : pool) t.join();
     Rgb splash(splashWidth, splashHeight);
     makeSplash(&splash);
     results.push_back({{splashPath, encodeBmp(splash)}});
@@ -296,8 +281,7 @@ int main(int argc, char **argv)
             count++;
         }
     for (const auto &w : written)  // entries of files not written this time carry over
-        if (!manifest.count(w.first))
-            manifest[w.first] = w.second;
+        if (!manifest.count(w.first)) manifest[w.first] = w.second;
     std::string manifestText;
     for (const auto &m : manifest) {
         char line[600];
@@ -308,7 +292,8 @@ int main(int argc, char **argv)
     std::string manifestPath = outDir + "/" + manifestName;
     if (!writeFileBytes(manifestPath, Bytes(manifestText.begin(), manifestText.end()), &error))
         fail("cannot write " + manifestPath + ": " + error);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("imagegen: wrote %d files to %s in %.1f s%s\n", count, outDir.c_str(), seconds,
            kept ? (", kept " + std::to_string(kept) + " user files").c_str() : "");
     return 0;

@@ -11,10 +11,10 @@ void makeShipHull(Rgb *out);
 void makeTubePlating(Rgb *out);
 void makeMechDetail(Rgb *out);
 void makeWalkerFloor(Rgb *out);
-void makeSentinel(Rgb *out);     // colour, damage, normal map
-void makeStone(Rgb *out);        // colour, normal map
-void makeTubeFinal(Rgb *out);    // colour, normal map
-void makeTubeCompo(Rgb *out);    // colour, normal map
+void makeSentinel(Rgb *out);       // colour, damage, normal map
+void makeStone(Rgb *out);          // colour, normal map
+void makeTubeFinal(Rgb *out);      // colour, normal map
+void makeTubeCompo(Rgb *out);      // colour, normal map
 void makeCorridorBalls(Rgb *out);  // normal map, light pattern
 void makeShipPorts(Rgb *out);
 void makeWater(Rgb *out);
@@ -22,7 +22,7 @@ void makeGreyNoise(Rgb *out);
 void makeRustStreaks(Rgb *out);
 
 // Skies and environment maps (skies.cpp)
-void makeSkyShells(Rgb *out);    // colour, alpha
+void makeSkyShells(Rgb *out);  // colour, alpha
 void makeSeaSkyDome(Rgb *out);
 void makeHazeTile(Rgb *out);
 void makeDarkSky(Rgb *out);
@@ -37,7 +37,7 @@ void makeFloorLightMap(Rgb *out);
 void makeExplosionSheet(Rgb *out);  // colour, alpha
 void makeDustSheet(Rgb *out);
 void makeTunnelWallSheet(Rgb *out);
-void makeStrandSprite(Rgb *out);    // colour, alpha
+void makeStrandSprite(Rgb *out);  // colour, alpha
 void makeFlower(Rgb *out);
 void makeAltarLight(Rgb *out);
 void makeRipples(Rgb *out);
@@ -53,13 +53,13 @@ void makeTitleFinal(Rgb *out);
 void makeTitleCompo(Rgb *out);
 void makeFaceCalm(Rgb *out);
 void makeFaceAngry(Rgb *out);
-void makePictureOverlay(Rgb *out);   // colour, alpha
+void makePictureOverlay(Rgb *out);  // colour, alpha
 void makeDataReadout(Rgb *out);
 void makeDataGrid(Rgb *out);
 void makeGrade(Rgb *out);
-void makeFlashBiblical(Rgb *out);    // colour, alpha
-void makeFlashMiddle(Rgb *out);      // colour, alpha
-void makeFlashBlood(Rgb *out);       // colour, alpha
+void makeFlashBiblical(Rgb *out);  // colour, alpha
+void makeFlashMiddle(Rgb *out);    // colour, alpha
+void makeFlashBlood(Rgb *out);     // colour, alpha
 void makeWhiteBand(Rgb *out);
 void makeBlackBand(Rgb *out);
 void makeLightSplatter(Rgb *out);

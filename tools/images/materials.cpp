@@ -18,8 +18,7 @@ struct Material {
 
 // Bakes a soft light from the upper left into the colour from the height
 // slope, so relief reads on the colour map too.
-void bakeRelief(Rgb &colour, const Plane &height, float amount, bool wrap)
-{
+void bakeRelief(Rgb &colour, const Plane &height, float amount, bool wrap) {
     Rgb n = normalMap(height, 1.0f, wrap);
     for (int y = 0; y < colour.h; y++)
         for (int x = 0; x < colour.w; x++) {
@@ -31,14 +30,11 @@ void bakeRelief(Rgb &colour, const Plane &height, float amount, bool wrap)
 }
 
 // Offsets the picture so that its mean is `target` (neutral for add-signed use).
-void centreMean(Rgb &img, float target)
-{
+void centreMean(Rgb &img, float target) {
     double sum = 0;
-    for (float v : img.v)
-        sum += v;
+    for (float v : img.v) sum += v;
     float shift = target - float(sum / img.v.size());
-    for (float &v : img.v)
-        v = clamp01(v + shift);
+    for (float &v : img.v) v = clamp01(v + shift);
 }
 
 struct Rect {
@@ -46,8 +42,7 @@ struct Rect {
 };
 
 // Splits the tile into panels; splits stay inside the tile so it wraps.
-void splitPanels(Rect r, int tile, float minFrac, float maxFrac, Rng &rng, std::vector<Rect> &out)
-{
+void splitPanels(Rect r, int tile, float minFrac, float maxFrac, Rng &rng, std::vector<Rect> &out) {
     int w = r.x1 - r.x0, h = r.y1 - r.y0;
     int longest = std::max(w, h);
     bool mustSplit = longest > maxFrac * tile;
@@ -76,21 +71,19 @@ struct MetalStyle {
     float rivetRadius;
     float wear, stains, rust;
     int scratches;
-    float vents, pipes;        // fraction of panels carrying them
-    float tread;               // raised diamond tread
-    float relief;              // baked light strength
+    float vents, pipes;  // fraction of panels carrying them
+    float tread;         // raised diamond tread
+    float relief;        // baked light strength
 };
 
-Material metalPlates(int w, int h, const MetalStyle &s)
-{
+Material metalPlates(int w, int h, const MetalStyle &s) {
     Rng rng(s.seed);
     std::vector<Rect> panels;
     splitPanels({0, 0, w, h}, w, s.panelMin, s.panelMax, rng, panels);
     std::vector<int> owner(size_t(w) * h);
     for (size_t i = 0; i < panels.size(); i++)
         for (int y = panels[i].y0; y < panels[i].y1; y++)
-            for (int x = panels[i].x0; x < panels[i].x1; x++)
-                owner[size_t(y) * w + x] = int(i);
+            for (int x = panels[i].x0; x < panels[i].x1; x++) owner[size_t(y) * w + x] = int(i);
 
     struct PanelLook {
         float tone;
@@ -139,7 +132,8 @@ Material metalPlates(int w, int h, const MetalStyle &s)
             float m = std::min(pw, ph) * 0.22f;
             for (int k = 0; k < slots; k++) {
                 float y = r.y0 + m + (ph - 2 * m) * (k + 0.5f) / slots;
-                stampSegment(vents, r.x0 + m, y, r.x1 - m, y, std::max(3.0f, (ph - 2 * m) / slots * 0.45f), 1);
+                stampSegment(vents, r.x0 + m, y, r.x1 - m, y,
+                             std::max(3.0f, (ph - 2 * m) / slots * 0.45f), 1);
             }
         }
         if (look[i].pipe && pw > 30 && ph > 30) {
@@ -149,18 +143,18 @@ Material metalPlates(int w, int h, const MetalStyle &s)
             for (int y = r.y0 + 3; y < r.y1 - 3; y++)
                 for (int x = r.x0 + 3; x < r.x1 - 3; x++) {
                     float d = std::fabs((vertical ? x + 0.5f : y + 0.5f) - c) / radius;
-                    if (d < 1)
-                        pipes.at(x, y) = std::sqrt(1 - d * d);
+                    if (d < 1) pipes.at(x, y) = std::sqrt(1 - d * d);
                 }
         }
     }
     for (int i = 0; i < s.scratches; i++) {
-        float x = rng.range(0, w), y = rng.range(0, h), a = rng.range(0, 6.283f), len = rng.range(6, 40);
+        float x = rng.range(0, w), y = rng.range(0, h), a = rng.range(0, 6.283f),
+              len = rng.range(6, 40);
         int strands = 1 + rng.below(3);
         for (int k = 0; k < strands; k++) {
             float ox = k * 2.5f * std::sin(a), oy = -k * 2.5f * std::cos(a);
-            stampSegment(scratch, x + ox, y + oy, x + ox + std::cos(a) * len, y + oy + std::sin(a) * len,
-                         rng.range(0.7f, 1.3f), rng.range(0.4f, 1));
+            stampSegment(scratch, x + ox, y + oy, x + ox + std::cos(a) * len,
+                         y + oy + std::sin(a) * len, rng.range(0.7f, 1.3f), rng.range(0.4f, 1));
         }
     }
 
@@ -170,7 +164,8 @@ Material metalPlates(int w, int h, const MetalStyle &s)
         int id = owner[size_t(y) * w + x];
         const Rect &r = panels[id];
         const PanelLook &l = look[id];
-        float d = std::min(std::min(x + 0.5f - r.x0, r.x1 - x - 0.5f), std::min(y + 0.5f - r.y0, r.y1 - y - 0.5f));
+        float d = std::min(std::min(x + 0.5f - r.x0, r.x1 - x - 0.5f),
+                           std::min(y + 0.5f - r.y0, r.y1 - y - 0.5f));
         float grime = fbm(u * big, v * big, s.seed + 11, 5, big);
         float brush = l.vertical ? valueNoise(u * (w / 24), v * 256, s.seed + 12, w / 24, 256)
                                  : valueNoise(u * 256, v * (h / 24), s.seed + 13, 256, h / 24);
@@ -179,15 +174,18 @@ Material metalPlates(int w, int h, const MetalStyle &s)
         float groove = 1 - smoothstep(0.6f, 2.2f, d);
         float bevel = smoothstep(0.0f, 5.0f, d);
         float chip = fbm(u * mid, v * mid, s.seed + 15, 3, mid);
-        float worn = smoothstep(1.5f, 3.0f, d) * (1 - smoothstep(3.0f, 10.0f, d)) * smoothstep(0.45f, 0.65f, chip);
+        float worn = smoothstep(1.5f, 3.0f, d) * (1 - smoothstep(3.0f, 10.0f, d)) *
+                     smoothstep(0.45f, 0.65f, chip);
         float rustN = fbm(u * 16, v * 16, s.seed + 16, 4, 16);
-        float rustMask = clamp01(s.rust * smoothstep(0.45f, 0.75f, rustN) * (0.6f * groove + stain + 0.25f));
+        float rustMask =
+            clamp01(s.rust * smoothstep(0.45f, 0.75f, rustN) * (0.6f * groove + stain + 0.25f));
         float tread = 0;
         if (s.tread > 0) {
             float a = (x + y) / 18.0f, b = (x - y) / 18.0f;
             float fa = a - std::floor(a) - 0.5f, fb = b - std::floor(b) - 0.5f;
             bool alt = (int(std::floor(a)) + int(std::floor(b))) & 1;
-            float lozenge = alt ? std::fabs(fa) * 3.2f + std::fabs(fb) * 0.9f : std::fabs(fb) * 3.2f + std::fabs(fa) * 0.9f;
+            float lozenge = alt ? std::fabs(fa) * 3.2f + std::fabs(fb) * 0.9f
+                                : std::fabs(fb) * 3.2f + std::fabs(fa) * 0.9f;
             tread = s.tread * (1 - smoothstep(0.45f, 0.6f, lozenge)) * bevel;
         }
 
@@ -199,52 +197,117 @@ Material metalPlates(int w, int h, const MetalStyle &s)
         c = c * (1 - 0.8f * vents.at(x, y)) + grey(0.08f * tread);
         c = c * (0.75f + 0.35f * pipes.at(x, y)) + grey(0.1f * rivets.at(x, y));
         m.colour.set(x, y, c);
-        m.height.at(x, y) = 2.0f * bevel + 3.0f * rivets.at(x, y) + 5.0f * pipes.at(x, y) + 1.5f * tread -
-                            2.5f * groove - 0.6f * scratch.at(x, y) - 3.0f * vents.at(x, y) + 0.8f * grime;
+        m.height.at(x, y) = 2.0f * bevel + 3.0f * rivets.at(x, y) + 5.0f * pipes.at(x, y) +
+                            1.5f * tread - 2.5f * groove - 0.6f * scratch.at(x, y) -
+                            3.0f * vents.at(x, y) + 0.8f * grime;
     });
     bakeRelief(m.colour, m.height, s.relief, true);
     return m;
 }
 
-void platingJob(Rgb *out, const MetalStyle &s) { out[0] = metalPlates(out[0].w, out[0].h, s).colour; }
+void platingJob(Rgb *out, const MetalStyle &s) {
+    out[0] = metalPlates(out[0].w, out[0].h, s).colour;
+}
 
 }  // namespace
 
-void makeMetal(Rgb *out)
-{
-    platingJob(out, {101, {0.47f, 0.46f, 0.44f}, 0.12f, 0.4f, 22, 3.2f, 1.0f, 0.7f, 0.35f, 140, 0.1f, 0.05f, 0, 0.35f});
+void makeMetal(Rgb *out) {
+    platingJob(out, {101,
+                     {0.47f, 0.46f, 0.44f},
+                     0.12f,
+                     0.4f,
+                     22,
+                     3.2f,
+                     1.0f,
+                     0.7f,
+                     0.35f,
+                     140,
+                     0.1f,
+                     0.05f,
+                     0,
+                     0.35f});
 }
 
-void makeCraftHull(Rgb *out)
-{
-    platingJob(out, {202, {0.54f, 0.43f, 0.31f}, 0.08f, 0.3f, 16, 2.6f, 1.2f, 0.5f, 0.25f, 90, 0.15f, 0.1f, 0, 0.4f});
+void makeCraftHull(Rgb *out) {
+    platingJob(out, {202,
+                     {0.54f, 0.43f, 0.31f},
+                     0.08f,
+                     0.3f,
+                     16,
+                     2.6f,
+                     1.2f,
+                     0.5f,
+                     0.25f,
+                     90,
+                     0.15f,
+                     0.1f,
+                     0,
+                     0.4f});
 }
 
-void makeShipHull(Rgb *out)
-{
-    platingJob(out, {303, {0.34f, 0.34f, 0.35f}, 0.1f, 0.5f, 18, 2.8f, 0.9f, 0.8f, 0.6f, 120, 0.1f, 0.1f, 0, 0.4f});
+void makeShipHull(Rgb *out) {
+    platingJob(out, {303,
+                     {0.34f, 0.34f, 0.35f},
+                     0.1f,
+                     0.5f,
+                     18,
+                     2.8f,
+                     0.9f,
+                     0.8f,
+                     0.6f,
+                     120,
+                     0.1f,
+                     0.1f,
+                     0,
+                     0.4f});
 }
 
-void makeTubePlating(Rgb *out)
-{
-    platingJob(out, {404, {0.42f, 0.34f, 0.26f}, 0.06f, 0.2f, 14, 2.4f, 1.0f, 0.6f, 0.45f, 80, 0.3f, 0.2f, 0, 0.45f});
+void makeTubePlating(Rgb *out) {
+    platingJob(out, {404,
+                     {0.42f, 0.34f, 0.26f},
+                     0.06f,
+                     0.2f,
+                     14,
+                     2.4f,
+                     1.0f,
+                     0.6f,
+                     0.45f,
+                     80,
+                     0.3f,
+                     0.2f,
+                     0,
+                     0.45f});
 }
 
-void makeWalkerFloor(Rgb *out)
-{
-    platingJob(out, {505, {0.38f, 0.37f, 0.35f}, 0.25f, 0.5f, 24, 3.5f, 1.1f, 0.8f, 0.4f, 200, 0, 0, 1.0f, 0.45f});
+void makeWalkerFloor(Rgb *out) {
+    platingJob(out, {505,
+                     {0.38f, 0.37f, 0.35f},
+                     0.25f,
+                     0.5f,
+                     24,
+                     3.5f,
+                     1.1f,
+                     0.8f,
+                     0.4f,
+                     200,
+                     0,
+                     0,
+                     1.0f,
+                     0.45f});
 }
 
-void makeMechDetail(Rgb *out)
-{
-    platingJob(out, {606, {0.5f, 0.5f, 0.5f}, 0.06f, 0.25f, 14, 2.4f, 0.8f, 0.3f, 0, 60, 0.4f, 0.4f, 0, 0.6f});
+void makeMechDetail(Rgb *out) {
+    platingJob(
+        out,
+        {606, {0.5f, 0.5f, 0.5f}, 0.06f, 0.25f, 14, 2.4f, 0.8f, 0.3f, 0, 60, 0.4f, 0.4f, 0, 0.6f});
     centreMean(out[0], 0.5f);
 }
 
-void makeSentinel(Rgb *out)
-{
+void makeSentinel(Rgb *out) {
     const int w = out[0].w, h = out[0].h;
-    MetalStyle s{707, {0.52f, 0.4f, 0.28f}, 0.04f, 0.16f, 12, 2.2f, 1.2f, 0.6f, 0.5f, 400, 0.15f, 0.15f, 0, 0.4f};
+    MetalStyle s{
+        707, {0.52f, 0.4f, 0.28f}, 0.04f, 0.16f, 12, 2.2f, 1.2f, 0.6f, 0.5f, 400, 0.15f, 0.15f, 0,
+        0.4f};
     Material m = metalPlates(w, h, s);
     out[0] = m.colour;
 
@@ -268,8 +331,7 @@ void makeSentinel(Rgb *out)
 namespace {
 
 // Weathered stone blocks in staggered courses; tiles both ways.
-Material stoneBlocks(int w, int h, uint32_t seed)
-{
+Material stoneBlocks(int w, int h, uint32_t seed) {
     Rng rng(seed);
     const int courses = 6;
     struct Course {
@@ -280,7 +342,8 @@ Material stoneBlocks(int w, int h, uint32_t seed)
         int n = 2 + rng.below(3);
         float offset = rng.range(0, float(w));
         for (int i = 0; i < n; i++)
-            r.cuts.push_back(std::fmod(offset + w * (i + rng.range(-0.18f, 0.18f)) / n + w, float(w)));
+            r.cuts.push_back(
+                std::fmod(offset + w * (i + rng.range(-0.18f, 0.18f)) / n + w, float(w)));
         std::sort(r.cuts.begin(), r.cuts.end());
     }
     Material m{Rgb(w, h), Plane(w, h)};
@@ -295,8 +358,7 @@ Material stoneBlocks(int w, int h, uint32_t seed)
         for (size_t i = 0; i < c.cuts.size(); i++) {
             float d = std::fabs(px - c.cuts[i]);
             dx = std::min(dx, std::min(d, w - d));
-            if (px >= c.cuts[i])
-                block = int(i);
+            if (px >= c.cuts[i]) block = int(i);
         }
         float dy = std::min(y + 0.5f - ci * courseH, (ci + 1) * courseH - y - 0.5f);
         float wobble = 3.0f * (fbm(u * 16, v * 16, seed + 1, 3, 16) - 0.5f);
@@ -308,7 +370,8 @@ Material stoneBlocks(int w, int h, uint32_t seed)
         float tone = hash2(ci, block, seed + 4) - 0.5f;
         m.height.at(x, y) = 6.0f * std::sqrt(round) + 3.0f * weather - 2.0f * pits;
         Col base = Col{0.5f, 0.47f, 0.42f} * (1 + 0.25f * tone) * (0.7f + 0.5f * weather);
-        base = mixCol(base, Col{0.27f, 0.27f, 0.2f}, 0.5f * smoothstep(0.6f, 0.8f, fbm(u * 5, v * 5, seed + 5, 5, 5)));
+        base = mixCol(base, Col{0.27f, 0.27f, 0.2f},
+                      0.5f * smoothstep(0.6f, 0.8f, fbm(u * 5, v * 5, seed + 5, 5, 5)));
         base = base * (0.35f + 0.65f * round) * (1 - 0.4f * pits);
         m.colour.set(x, y, base);
     });
@@ -317,8 +380,7 @@ Material stoneBlocks(int w, int h, uint32_t seed)
 }
 
 // Wet, ribbed organic wall: ribs along the tube, veins, bumps; tiles both ways.
-Material organicWall(int w, int h, uint32_t seed, Col flesh, Col crease, int ribs)
-{
+Material organicWall(int w, int h, uint32_t seed, Col flesh, Col crease, int ribs) {
     Material m{Rgb(w, h), Plane(w, h)};
     forEachUv(w, h, [&](int x, int y, float u, float v) {
         float warp = 0.08f * (fbm(u * 4, v * 4, seed, 4, 4) - 0.5f);
@@ -332,7 +394,8 @@ Material organicWall(int w, int h, uint32_t seed, Col flesh, Col crease, int rib
         m.height.at(x, y) = hgt;
         float deep = clamp01(1 - (0.6f * rib + 0.4f * bumps));
         Col col = mixCol(flesh, crease, deep);
-        col = mixCol(col, rustColour * 1.1f, 0.4f * smoothstep(0.55f, 0.75f, fbm(u * 5, v * 5, seed + 4, 5, 5)));
+        col = mixCol(col, rustColour * 1.1f,
+                     0.4f * smoothstep(0.55f, 0.75f, fbm(u * 5, v * 5, seed + 4, 5, 5)));
         col = col * (0.8f + 0.35f * slime) + Col{0.25f, 0.08f, 0.05f} * std::pow(veins, 6.0f);
         m.colour.set(x, y, col);
     });
@@ -342,7 +405,9 @@ Material organicWall(int w, int h, uint32_t seed, Col flesh, Col crease, int rib
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const float *nv = n.at(x, y);
-            float spec = std::pow(clamp01(-0.45f * (nv[0] * 2 - 1) + 0.45f * (nv[1] * 2 - 1) + 0.77f * (nv[2] * 2 - 1)), 40.0f);
+            float spec = std::pow(clamp01(-0.45f * (nv[0] * 2 - 1) + 0.45f * (nv[1] * 2 - 1) +
+                                          0.77f * (nv[2] * 2 - 1)),
+                                  40.0f);
             m.colour.set(x, y, m.colour.get(x, y) + Col{0.5f, 0.42f, 0.36f} * spec);
         }
     return m;
@@ -350,29 +415,26 @@ Material organicWall(int w, int h, uint32_t seed, Col flesh, Col crease, int rib
 
 }  // namespace
 
-void makeStone(Rgb *out)
-{
+void makeStone(Rgb *out) {
     Material m = stoneBlocks(out[0].w, out[0].h, 1201);
     out[0] = m.colour;
     out[1] = normalMap(m.height, 0.9f, true);
 }
 
-void makeTubeFinal(Rgb *out)
-{
-    Material m = organicWall(out[0].w, out[0].h, 1301, {0.56f, 0.26f, 0.2f}, {0.12f, 0.04f, 0.04f}, 8);
+void makeTubeFinal(Rgb *out) {
+    Material m =
+        organicWall(out[0].w, out[0].h, 1301, {0.56f, 0.26f, 0.2f}, {0.12f, 0.04f, 0.04f}, 8);
     out[0] = m.colour;
     out[1] = normalMap(m.height, 1.0f, true);
 }
 
-void makeTubeCompo(Rgb *out)
-{
+void makeTubeCompo(Rgb *out) {
     Material m = organicWall(out[0].w, out[0].h, 1401, {0.5f, 0.3f, 0.2f}, {0.1f, 0.06f, 0.04f}, 6);
     out[0] = m.colour;
     out[1] = normalMap(m.height, 1.0f, true);
 }
 
-void makeCorridorBalls(Rgb *out)
-{
+void makeCorridorBalls(Rgb *out) {
     // ball_t2: normal map of domes in a grid with grooves between them.
     int w = out[0].w, h = out[0].h;
     Plane height(w, h);
@@ -380,11 +442,13 @@ void makeCorridorBalls(Rgb *out)
     float cell = float(w) / n;
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            float fx = std::fmod(x + 0.5f, cell) / cell - 0.5f, fy = std::fmod(y + 0.5f, cell) / cell - 0.5f;
+            float fx = std::fmod(x + 0.5f, cell) / cell - 0.5f,
+                  fy = std::fmod(y + 0.5f, cell) / cell - 0.5f;
             float d = std::sqrt(fx * fx + fy * fy) / 0.36f;
             float dome = d < 1 ? std::sqrt(1 - d * d) : 0;
             float frame = smoothstep(0.44f, 0.47f, std::max(std::fabs(fx), std::fabs(fy)));
-            height.at(x, y) = 40.0f * dome - 6.0f * frame + 2.0f * fbm(x / 16.0f, y / 16.0f, 1501, 3, w / 16);
+            height.at(x, y) =
+                40.0f * dome - 6.0f * frame + 2.0f * fbm(x / 16.0f, y / 16.0f, 1501, 3, w / 16);
         }
     out[0] = normalMap(height, 0.35f, true);
     // ball_t4: light pattern the dot product takes as its light vector:
@@ -392,7 +456,8 @@ void makeCorridorBalls(Rgb *out)
     Rgb &light = out[1];
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            float fx = std::fmod(x + 0.5f, cell) / cell - 0.5f, fy = std::fmod(y + 0.5f, cell) / cell - 0.5f;
+            float fx = std::fmod(x + 0.5f, cell) / cell - 0.5f,
+                  fy = std::fmod(y + 0.5f, cell) / cell - 0.5f;
             float ring = std::exp(-std::pow((std::sqrt(fx * fx + fy * fy) - 0.3f) / 0.08f, 2.0f));
             float mottle = fbm(x * 8.0f / w, y * 8.0f / h, 1502, 5, 8);
             float v = 0.25f + 0.35f * mottle + 0.3f * ring;
@@ -400,8 +465,7 @@ void makeCorridorBalls(Rgb *out)
         }
 }
 
-void makeShipPorts(Rgb *out)
-{
+void makeShipPorts(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     Plane lights(w, h), lines(w, h);
@@ -412,8 +476,7 @@ void makeShipPorts(Rgb *out)
         int ports = 4 + rng.below(6);
         for (int k = 0; k < ports; k++) {
             float x = (k + 0.5f) * w / ports;
-            if (rng.uniform() < 0.3f)
-                continue;
+            if (rng.uniform() < 0.3f) continue;
             stampDisc(lights, x, y, rng.range(2.5f, 5.5f), 1.5f, rng.range(0.6f, 1));
         }
     }
@@ -428,8 +491,7 @@ void makeShipPorts(Rgb *out)
         }
 }
 
-void makeWater(Rgb *out)
-{
+void makeWater(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     Plane height(w, h);
@@ -440,7 +502,7 @@ void makeWater(Rgb *out)
         for (int i = 0; i < 8; i++) {
             float amp = 1.0f / (1 + i * 0.6f);
             float phase = 6.2831853f * (waves[i][0] * u + waves[i][1] * v) + i * 1.7f;
-            sum += amp * (1 - std::fabs(std::sin(phase * 0.5f))) ;
+            sum += amp * (1 - std::fabs(std::sin(phase * 0.5f)));
         }
         height.at(x, y) = sum + 1.5f * fbm(u * 16, v * 16, 1701, 4, 16);
     });
@@ -453,13 +515,13 @@ void makeWater(Rgb *out)
             float sky = clamp01(0.5f + 0.9f * ny);  // facing the sky reflects it
             float glint = std::pow(clamp01(0.6f * ny - 0.3f * nx + 0.4f), 12.0f);
             Col deep = {0.06f, 0.12f, 0.15f}, lit = {0.36f, 0.45f, 0.5f};
-            Col c = mixCol(deep, lit, sky * 0.8f) + grey(0.35f * crest) + Col{0.7f, 0.62f, 0.5f} * glint;
+            Col c = mixCol(deep, lit, sky * 0.8f) + grey(0.35f * crest) +
+                    Col{0.7f, 0.62f, 0.5f} * glint;
             img.set(x, y, c);
         }
 }
 
-void makeGreyNoise(Rgb *out)
-{
+void makeGreyNoise(Rgb *out) {
     Rgb &img = out[0];
     Plane p(img.w, img.h);
     forEachUv(img.w, img.h, [&](int x, int y, float u, float v) {
@@ -469,8 +531,7 @@ void makeGreyNoise(Rgb *out)
     img = greyImage(p);
 }
 
-void makeRustStreaks(Rgb *out)
-{
+void makeRustStreaks(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     forEachUv(w, h, [&](int x, int y, float u, float v) {

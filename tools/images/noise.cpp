@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-uint32_t hashU32(uint32_t x)
-{
+uint32_t hashU32(uint32_t x) {
     x ^= x >> 16;
     x *= 0x7feb352du;
     x ^= x >> 15;
@@ -12,9 +11,9 @@ uint32_t hashU32(uint32_t x)
     return x;
 }
 
-static uint32_t hashCell(int x, int y, uint32_t seed)
-{
-    return hashU32(uint32_t(x) * 0x8da6b343u ^ hashU32(uint32_t(y) * 0xd8163841u ^ seed * 0xcb1ab31fu));
+static uint32_t hashCell(int x, int y, uint32_t seed) {
+    return hashU32(uint32_t(x) * 0x8da6b343u ^
+                   hashU32(uint32_t(y) * 0xd8163841u ^ seed * 0xcb1ab31fu));
 }
 
 float hash2(int x, int y, uint32_t seed) { return (hashCell(x, y, seed) & 0xFFFFFF) / 16777216.0f; }
@@ -22,10 +21,8 @@ float hash2(int x, int y, uint32_t seed) { return (hashCell(x, y, seed) & 0xFFFF
 static int wrapCell(int i, int period) { return period > 0 ? ((i % period) + period) % period : i; }
 static float fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
-float valueNoise(float x, float y, uint32_t seed, int period, int periodY)
-{
-    if (periodY < 0)
-        periodY = period;
+float valueNoise(float x, float y, uint32_t seed, int period, int periodY) {
+    if (periodY < 0) periodY = period;
     int xi = int(std::floor(x)), yi = int(std::floor(y));
     float fx = fade(x - xi), fy = fade(y - yi);
     int x0 = wrapCell(xi, period), x1 = wrapCell(xi + 1, period);
@@ -35,16 +32,13 @@ float valueNoise(float x, float y, uint32_t seed, int period, int periodY)
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
 
-static float gradDot(int cx, int cy, uint32_t seed, float dx, float dy)
-{
+static float gradDot(int cx, int cy, uint32_t seed, float dx, float dy) {
     float angle = hash2(cx, cy, seed ^ 0x5bd1e995u) * 6.2831853f;
     return std::cos(angle) * dx + std::sin(angle) * dy;
 }
 
-float perlinNoise(float x, float y, uint32_t seed, int period, int periodY)
-{
-    if (periodY < 0)
-        periodY = period;
+float perlinNoise(float x, float y, uint32_t seed, int period, int periodY) {
+    if (periodY < 0) periodY = period;
     int xi = int(std::floor(x)), yi = int(std::floor(y));
     float dx = x - xi, dy = y - yi;
     int x0 = wrapCell(xi, period), x1 = wrapCell(xi + 1, period);
@@ -59,43 +53,38 @@ float perlinNoise(float x, float y, uint32_t seed, int period, int periodY)
 // one before and `gain` times its weight, over the total weight.
 // layer(x, y, octave, period, periodY, amp) returns the layer's weighted value.
 template <class Layer>
-static float octaveSum(float x, float y, int octaves, int period, int periodY, float gain, Layer layer)
-{
-    if (periodY < 0)
-        periodY = period;
+static float octaveSum(float x, float y, int octaves, int period, int periodY, float gain,
+                       Layer layer) {
+    if (periodY < 0) periodY = period;
     float sum = 0, amp = 1, norm = 0;
     for (int o = 0; o < octaves; o++) {
         sum += layer(x, y, o, period, periodY, amp);
         norm += amp;
         amp *= gain;
         x *= 2, y *= 2;
-        if (period > 0)
-            period *= 2;
-        if (periodY > 0)
-            periodY *= 2;
+        if (period > 0) period *= 2;
+        if (periodY > 0) periodY *= 2;
     }
     return sum / norm;
 }
 
-float fbm(float x, float y, uint32_t seed, int octaves, int period, int periodY, float gain)
-{
-    return octaveSum(x, y, octaves, period, periodY, gain, [&](float ox, float oy, int o, int px, int py, float amp) {
-        return amp * valueNoise(ox, oy, seed + 1013u * o, px, py);
-    });
+float fbm(float x, float y, uint32_t seed, int octaves, int period, int periodY, float gain) {
+    return octaveSum(x, y, octaves, period, periodY, gain,
+                     [&](float ox, float oy, int o, int px, int py, float amp) {
+                         return amp * valueNoise(ox, oy, seed + 1013u * o, px, py);
+                     });
 }
 
-float ridged(float x, float y, uint32_t seed, int octaves, int period, int periodY)
-{
-    return octaveSum(x, y, octaves, period, periodY, 0.5f, [&](float ox, float oy, int o, int px, int py, float amp) {
-        float n = 1.0f - std::fabs(perlinNoise(ox, oy, seed + 7919u * o, px, py));
-        return amp * n * n;
-    });
+float ridged(float x, float y, uint32_t seed, int octaves, int period, int periodY) {
+    return octaveSum(x, y, octaves, period, periodY, 0.5f,
+                     [&](float ox, float oy, int o, int px, int py, float amp) {
+                         float n = 1.0f - std::fabs(perlinNoise(ox, oy, seed + 7919u * o, px, py));
+                         return amp * n * n;
+                     });
 }
 
-CellSample worley(float x, float y, uint32_t seed, int period, int periodY)
-{
-    if (periodY < 0)
-        periodY = period;
+CellSample worley(float x, float y, uint32_t seed, int period, int periodY) {
+    if (periodY < 0) periodY = period;
     int xi = int(std::floor(x)), yi = int(std::floor(y));
     CellSample s{1e9f, 1e9f, 0};
     for (int j = -1; j <= 1; j++)

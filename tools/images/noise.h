@@ -13,13 +13,14 @@ float valueNoise(float x, float y, uint32_t seed, int period = 0, int periodY = 
 // Gradient (Perlin) noise, roughly in [-1, 1].
 float perlinNoise(float x, float y, uint32_t seed, int period = 0, int periodY = -1);
 // Sum of value-noise octaves (frequency x2, amplitude x gain), normalised to [0, 1].
-float fbm(float x, float y, uint32_t seed, int octaves, int period = 0, int periodY = -1, float gain = 0.5f);
+float fbm(float x, float y, uint32_t seed, int octaves, int period = 0, int periodY = -1,
+          float gain = 0.5f);
 // Ridged sum of Perlin octaves in [0, 1]: sharp crests where the noise crosses zero.
 float ridged(float x, float y, uint32_t seed, int octaves, int period = 0, int periodY = -1);
 
 struct CellSample {
-    float f1, f2;   // distances to the nearest and second-nearest feature point
-    uint32_t id;    // hash of the nearest point's cell
+    float f1, f2;  // distances to the nearest and second-nearest feature point
+    uint32_t id;   // hash of the nearest point's cell
 };
 // One jittered feature point per lattice cell.
 CellSample worley(float x, float y, uint32_t seed, int period = 0, int periodY = -1);
@@ -28,8 +29,7 @@ CellSample worley(float x, float y, uint32_t seed, int period = 0, int periodY =
 struct Rng {
     uint64_t s;
     explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint32_t next()
-    {
+    uint32_t next() {
         s ^= s << 13, s ^= s >> 7, s ^= s << 17;
         return uint32_t(s >> 16);
     }

@@ -15,30 +15,26 @@ namespace {
 struct FontCache {
     FT_Library library = nullptr;
     std::map<std::string, FT_Face> faces;
-    ~FontCache()
-    {
-        for (auto &f : faces)
-            FT_Done_Face(f.second);
-        if (library)
-            FT_Done_FreeType(library);
+    ~FontCache() {
+        for (auto &f : faces) FT_Done_Face(f.second);
+        if (library) FT_Done_FreeType(library);
     }
 };
 
 thread_local FontCache cache;
 
-FT_Face face(const TextStyle &style)
-{
+FT_Face face(const TextStyle &style) {
     if (!cache.library && FT_Init_FreeType(&cache.library)) {
         fprintf(stderr, "imagegen: cannot initialise FreeType\n");
         exit(1);
     }
     std::string path = fontDirectory + "/" + style.font;
     auto it = cache.faces.find(path);
-    if (it != cache.faces.end())
-        return it->second;
+    if (it != cache.faces.end()) return it->second;
     FT_Face f;
     if (FT_New_Face(cache.library, path.c_str(), 0, &f)) {
-        fprintf(stderr, "imagegen: cannot load font %s (install fonts-dejavu-core)\n", path.c_str());
+        fprintf(stderr, "imagegen: cannot load font %s (install fonts-dejavu-core)\n",
+                path.c_str());
         exit(1);
     }
     cache.faces[path] = f;
@@ -47,8 +43,7 @@ FT_Face face(const TextStyle &style)
 
 // Walks the glyphs of a line at 1/64-pixel precision, calling f for each
 // rendered glyph bitmap with its pen position.
-template <class F> float layout(const TextStyle &style, const std::string &text, F f)
-{
+template <class F> float layout(const TextStyle &style, const std::string &text, F f) {
     FT_Face fc = face(style);
     FT_Set_Char_Size(fc, 0, FT_F26Dot6(std::lround(style.pixelSize * 64)), 72, 72);
     FT_Matrix m = {FT_Fixed(std::lround(style.stretchX * 65536)), 0, 0, 0x10000};
@@ -75,14 +70,12 @@ template <class F> float layout(const TextStyle &style, const std::string &text,
 
 }  // namespace
 
-float textWidth(const TextStyle &style, const std::string &text)
-{
+float textWidth(const TextStyle &style, const std::string &text) {
     return layout(style, text, [](FT_GlyphSlot, float) {});
 }
 
-void drawText(Plane &p, const TextStyle &style, const std::string &text, float x, float baselineY, Align align,
-              float value)
-{
+void drawText(Plane &p, const TextStyle &style, const std::string &text, float x, float baselineY,
+              Align align, float value) {
     float w = textWidth(style, text);
     float left = align == Align::Left ? x : (align == Align::Centre ? x - w * 0.5f : x - w);
     int ox = int(std::lround(left)), oy = int(std::lround(baselineY));
@@ -92,11 +85,9 @@ void drawText(Plane &p, const TextStyle &style, const std::string &text, float x
             for (unsigned c = 0; c < b.width; c++) {
                 int px = ox + int(pen) + g->bitmap_left + int(c);
                 int py = oy - g->bitmap_top + int(r);
-                if (px < 0 || py < 0 || px >= p.w || py >= p.h)
-                    continue;
+                if (px < 0 || py < 0 || px >= p.w || py >= p.h) continue;
                 float cov = b.buffer[r * b.pitch + c] / 255.0f * value;
-                if (cov > p.at(px, py))
-                    p.at(px, py) = cov;
+                if (cov > p.at(px, py)) p.at(px, py) = cov;
             }
     });
 }

@@ -88,7 +88,8 @@ void writePng(const char *path, const Image &img) {
     std::vector<unsigned char> raw;
     for (int y = 0; y < img.h; y++) {
         raw.push_back(0);
-        raw.insert(raw.end(), img.rgb.begin() + size_t(y) * img.w * 3, img.rgb.begin() + size_t(y + 1) * img.w * 3);
+        raw.insert(raw.end(), img.rgb.begin() + size_t(y) * img.w * 3,
+                   img.rgb.begin() + size_t(y + 1) * img.w * 3);
     }
     std::vector<unsigned char> z = {0x78, 0x01};
     uint32_t a = 1, b = 0;
@@ -99,7 +100,8 @@ void writePng(const char *path, const Image &img) {
     for (size_t at = 0; at < raw.size(); at += 65535) {
         size_t n = std::min<size_t>(65535, raw.size() - at);
         z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(n & 255), z.push_back(n >> 8), z.push_back(~n & 255), z.push_back((~n >> 8) & 255);
+        z.push_back(n & 255), z.push_back(n >> 8), z.push_back(~n & 255),
+            z.push_back((~n >> 8) & 255);
         z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
     }
     uint32_t ad = (b << 16) | a;
@@ -107,7 +109,8 @@ void writePng(const char *path, const Image &img) {
     FILE *f = fopen(path, "wb");
     if (!f) moskFatalf("%s: cannot write", path);
     auto u32 = [&](uint32_t v) {
-        unsigned char q[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v};
+        unsigned char q[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
+                              (unsigned char)(v >> 8), (unsigned char)v};
         fwrite(q, 1, 4, f);
     };
     auto chunk = [&](const char *type, const std::vector<unsigned char> &data) {
@@ -119,7 +122,8 @@ void writePng(const char *path, const Image &img) {
     };
     fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
     std::vector<unsigned char> ihdr = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
-    for (int i = 0; i < 4; i++) ihdr[i] = (img.w >> (24 - 8 * i)) & 255, ihdr[4 + i] = (img.h >> (24 - 8 * i)) & 255;
+    for (int i = 0; i < 4; i++)
+        ihdr[i] = (img.w >> (24 - 8 * i)) & 255, ihdr[4 + i] = (img.h >> (24 - 8 * i)) & 255;
     chunk("IHDR", ihdr);
     chunk("IDAT", z);
     chunk("IEND", {});
@@ -163,16 +167,24 @@ struct Subject {
 // Models drawn together the way the scenes assemble them.
 std::vector<Subject> assemblies() {
     return {
-        {"craft assembled", {{"craft_hull", {0, 0, 0}, {1, 1, 1}},
-                             {"craft_fin", {0, 0, 1}, {1.35f, 1.35f, 1}},
-                             {"craft_fin", {0, 0, -8}, {1.125f, 1.125f, 1.75f}}}},
-        {"ship assembled", {{"ship_hull", {0, 0, 0}, {1, 1, 1}}, {"ship_fitting", {0, 0, 0}, {1, 1, 1}}}},
-        {"machine pieces", {{"machine_piece0", {0, 0, 0}, {1, 1, 1}}, {"machine_piece1", {0, 0, 0}, {1, 1, 1}},
-                            {"machine_piece2", {0, 0, 0}, {1, 1, 1}}, {"machine_piece3", {0, 0, 0}, {1, 1, 1}},
-                            {"machine_piece4", {0, 0, 0}, {1, 1, 1}}, {"machine_piece5", {0, 0, 0}, {1, 1, 1}},
-                            {"machine_piece6", {0, 0, 0}, {1, 1, 1}}, {"machine_piece7", {0, 0, 0}, {1, 1, 1}},
-                            {"machine_core", {0, 0, -1}, {0.9f, 0.9f, 0.8f}}}},
-        {"figure and flowers", {{"sentinel", {0, 0, 0}, {1, 1, 1}}, {"surface_source", {0, 0, 0}, {1, 1, 1}}}},
+        {"craft assembled",
+         {{"craft_hull", {0, 0, 0}, {1, 1, 1}},
+          {"craft_fin", {0, 0, 1}, {1.35f, 1.35f, 1}},
+          {"craft_fin", {0, 0, -8}, {1.125f, 1.125f, 1.75f}}}},
+        {"ship assembled",
+         {{"ship_hull", {0, 0, 0}, {1, 1, 1}}, {"ship_fitting", {0, 0, 0}, {1, 1, 1}}}},
+        {"machine pieces",
+         {{"machine_piece0", {0, 0, 0}, {1, 1, 1}},
+          {"machine_piece1", {0, 0, 0}, {1, 1, 1}},
+          {"machine_piece2", {0, 0, 0}, {1, 1, 1}},
+          {"machine_piece3", {0, 0, 0}, {1, 1, 1}},
+          {"machine_piece4", {0, 0, 0}, {1, 1, 1}},
+          {"machine_piece5", {0, 0, 0}, {1, 1, 1}},
+          {"machine_piece6", {0, 0, 0}, {1, 1, 1}},
+          {"machine_piece7", {0, 0, 0}, {1, 1, 1}},
+          {"machine_core", {0, 0, -1}, {0.9f, 0.9f, 0.8f}}}},
+        {"figure and flowers",
+         {{"sentinel", {0, 0, 0}, {1, 1, 1}}, {"surface_source", {0, 0, 0}, {1, 1, 1}}}},
     };
 }
 
@@ -184,8 +196,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string dir = argv[1];
-    std::vector<std::string> args = {"modelsheet", "--windowed", "--no-dialog", "--no-message-boxes",
-                                     "--mode", "800x600"};
+    std::vector<std::string> args = {"modelsheet",         "--windowed", "--no-dialog",
+                                     "--no-message-boxes", "--mode",     "800x600"};
     std::vector<char *> av;
     for (auto &a : args) av.push_back(a.data());
     platInitProcess();
@@ -232,7 +244,8 @@ int main(int argc, char **argv) {
     for (int slot = 0; slot < int(chosen.size()); slot++) {
         const Subject &subject = subjects[chosen[slot]];
         std::string name = subject.parts[0].name;
-        if (name.find('/') != std::string::npos) name = name.substr(name.rfind('/') + 1, name.size() - name.rfind('/') - 6);
+        if (name.find('/') != std::string::npos)
+            name = name.substr(name.rfind('/') + 1, name.size() - name.rfind('/') - 6);
         double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
         for (const Part &p : subject.parts) {
             const MeshData *d = load(p.name).first;
@@ -244,7 +257,8 @@ int main(int argc, char **argv) {
                 }
         }
         double c[3], r = 0;
-        for (int k = 0; k < 3; k++) c[k] = (lo[k] + hi[k]) / 2, r += (hi[k] - lo[k]) * (hi[k] - lo[k]) / 4;
+        for (int k = 0; k < 3; k++)
+            c[k] = (lo[k] + hi[k]) / 2, r += (hi[k] - lo[k]) * (hi[k] - lo[k]) / 4;
         r = std::sqrt(r);
         double up[3];
         upOf(name, up);
@@ -264,12 +278,15 @@ int main(int argc, char **argv) {
                              up[0] * side[1] - up[1] * side[0]};
             double s = view == 0 ? 1 : -1;
             double e[3];
-            for (int k = 0; k < 3; k++) e[k] = c[k] + (s * side[k] * 2.2 + s * fwd[k] * 1.9 + up[k] * 1.3) * r;
+            for (int k = 0; k < 3; k++)
+                e[k] = c[k] + (s * side[k] * 2.2 + s * fwd[k] * 1.9 + up[k] * 1.3) * r;
             gluLookAt(e[0], e[1], e[2], c[0], c[1], c[2], up[0], up[1], up[2]);
-            float l0[4] = {float(s * side[0] * 0.6 + s * fwd[0] + up[0]), float(s * side[1] * 0.6 + s * fwd[1] + up[1]),
+            float l0[4] = {float(s * side[0] * 0.6 + s * fwd[0] + up[0]),
+                           float(s * side[1] * 0.6 + s * fwd[1] + up[1]),
                            float(s * side[2] * 0.6 + s * fwd[2] + up[2]), 0};
             float l1[4] = {-l0[0], -l0[1], -l0[2], 0};
-            float white[4] = {0.95f, 0.9f, 0.82f, 1}, blue[4] = {0.25f, 0.3f, 0.45f, 1}, amb[4] = {0.18f, 0.18f, 0.2f, 1};
+            float white[4] = {0.95f, 0.9f, 0.82f, 1}, blue[4] = {0.25f, 0.3f, 0.45f, 1},
+                  amb[4] = {0.18f, 0.18f, 0.2f, 1};
             glEnable(GL_LIGHTING);
             glEnable(GL_LIGHT0);
             glEnable(GL_LIGHT1);
@@ -294,14 +311,16 @@ int main(int argc, char **argv) {
             glDisable(GL_TEXTURE_2D);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, Tile, Tile, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-            int ox = (slot % Cols) * Tile * 2 + view * Tile, oy = (slot / Cols) * (Tile + Label) + Label;
+            int ox = (slot % Cols) * Tile * 2 + view * Tile,
+                oy = (slot / Cols) * (Tile + Label) + Label;
             for (int y = 0; y < Tile; y++)
                 for (int x = 0; x < Tile; x++) {
                     const unsigned char *p = &px[(size_t(Tile - 1 - y) * Tile + x) * 3];
                     sheet.put(ox + x, oy + y, p[0], p[1], p[2]);
                 }
         }
-        text(sheet, (slot % Cols) * Tile * 2 + 4, (slot / Cols) * (Tile + Label) + 5, subject.label);
+        text(sheet, (slot % Cols) * Tile * 2 + 4, (slot / Cols) * (Tile + Label) + 5,
+             subject.label);
     }
     moskCheckGlError();
     writePng(argv[2], sheet);

@@ -290,7 +290,8 @@ Span boxSmooth(Model &m, const Frame &f, V3 h) {
         vert(m, f.at(sx * h.x, sy * h.y, sz * h.z), {(sx + 1) / 2, (sz + 1) / 2});
     }
     int v = s.v0;
-    const int q[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const int q[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (auto &f4 : q) quad(m, v + f4[0], v + f4[1], v + f4[2], v + f4[3]);
     orientOutward(m, s, f.o);
     return s;
@@ -328,8 +329,9 @@ Span boxChamfer(Model &m, const Frame &f, V3 h, double bv) {
         for (int a = 0; a < 3; a++) {
             double p[3];
             for (int k = 0; k < 3; k++) p[k] = sg[k] * (k == a ? full[k] : in[k]);
-            V2 t = a == 0 ? V2{(sy + 1) / 2, (sz + 1) / 2}
-                          : a == 1 ? V2{(sx + 1) / 2, (sz + 1) / 2} : V2{(sx + 1) / 2, (sy + 1) / 2};
+            V2 t = a == 0   ? V2{(sy + 1) / 2, (sz + 1) / 2}
+                   : a == 1 ? V2{(sx + 1) / 2, (sz + 1) / 2}
+                            : V2{(sx + 1) / 2, (sy + 1) / 2};
             vert(m, f.at(p[0], p[1], p[2]), t);
         }
     }
@@ -395,7 +397,8 @@ Span mirror(Model &m, Span s, int axis) {
         auto tr = m.tri[t];
         face(m, tr[0] + shift, tr[2] + shift, tr[1] + shift);
     }
-    for (int k = s.s0; k < sEnd; k++) m.seams.push_back({m.seams[k][0] + shift, m.seams[k][1] + shift});
+    for (int k = s.s0; k < sEnd; k++)
+        m.seams.push_back({m.seams[k][0] + shift, m.seams[k][1] + shift});
     return out;
 }
 
@@ -462,7 +465,9 @@ void splitEdges(Model &m, Span s, int count) {
         for (int t : {bt, bo}) {
             auto tr = m.tri[t];
             int e = 0;
-            while (!((tr[e] == ba && tr[(e + 1) % 3] == bb) || (tr[e] == bb && tr[(e + 1) % 3] == ba))) e++;
+            while (
+                !((tr[e] == ba && tr[(e + 1) % 3] == bb) || (tr[e] == bb && tr[(e + 1) % 3] == ba)))
+                e++;
             int p = tr[e], q = tr[(e + 1) % 3], r = tr[(e + 2) % 3];
             m.tri[t] = {p, mv, r};
             face(m, mv, q, r);
@@ -543,7 +548,8 @@ void washer(Model &m, const Anchor &a, double size, int n, int k, int holes) {
 void padTo(Model &m, int vertices, int triangles, const std::vector<Anchor> &anchors, double size) {
     int dV = vertices - int(m.pos.size()), dT = triangles - int(m.tri.size());
     if (getenv("MODELGEN_DEBUG"))
-        fprintf(stderr, "%s: pad %d vertices, %d triangles (D %d)\n", m.name.c_str(), dV, dT, 2 * dV - dT);
+        fprintf(stderr, "%s: pad %d vertices, %d triangles (D %d)\n", m.name.c_str(), dV, dT,
+                2 * dV - dT);
     if (dV == 0 && dT == 0) return;
     int D = 2 * dV - dT;
     if (dV < 0 || dT < 0 || D < 0)
@@ -587,7 +593,8 @@ void padTo(Model &m, int vertices, int triangles, const std::vector<Anchor> &anc
         if (next >= anchors.size()) {
             Frame f = frameAlong(a.p, a.n);
             double ang = rng.next() * 2 * M_PI;
-            a.p = a.p + (f.x * std::cos(ang) + f.y * std::sin(ang)) * (size * 2.5 * (next / anchors.size()));
+            a.p = a.p + (f.x * std::cos(ang) + f.y * std::sin(ang)) *
+                            (size * 2.5 * (next / anchors.size()));
         }
         next++;
         return a;
@@ -625,13 +632,15 @@ void checkModel(const Model &m) {
     std::vector<bool> used(m.pos.size(), false);
     for (size_t t = 0; t < m.tri.size(); t++) {
         for (int i : m.tri[t]) {
-            if (i < 0 || i >= int(m.pos.size())) fail(m, "triangle %zu: index %d out of range", t, i);
+            if (i < 0 || i >= int(m.pos.size()))
+                fail(m, "triangle %zu: index %d out of range", t, i);
             used[i] = true;
         }
         auto tr = m.tri[t];
         double area = len(cross(m.pos[tr[1]] - m.pos[tr[0]], m.pos[tr[2]] - m.pos[tr[0]])) / 2;
         if (!(area > 1e-9 * ext * ext))
-            fail(m, "triangle %zu (%d %d %d) is degenerate (area %g)", t, tr[0], tr[1], tr[2], area);
+            fail(m, "triangle %zu (%d %d %d) is degenerate (area %g)", t, tr[0], tr[1], tr[2],
+                 area);
     }
     for (size_t i = 0; i < used.size(); i++)
         if (!used[i]) fail(m, "vertex %zu is not used by any triangle", i);

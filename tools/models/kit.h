@@ -74,12 +74,12 @@ enum class Cap {
 };
 
 struct SweepOpts {
-    bool wrap = true;       // each ring is a closed loop
-    bool seam = true;       // closed loops repeat their first vertex with u = 1 (a seam pair)
-    bool loopRings = false; // the last ring joins the first (torus)
+    bool wrap = true;        // each ring is a closed loop
+    bool seam = true;        // closed loops repeat their first vertex with u = 1 (a seam pair)
+    bool loopRings = false;  // the last ring joins the first (torus)
     Cap start = Cap::None, end = Cap::None;
     double uRepeat = 1, vRepeat = 1;
-    bool flip = false;      // reverse the outside
+    bool flip = false;  // reverse the outside
 };
 // Connects rings of equal size with quads. A ring whose points coincide
 // becomes one pole vertex. Without a seam, closed loops get mirrored u
@@ -102,8 +102,7 @@ struct RZ {
 Span lathe(Model &m, const Frame &f, const std::vector<RZ> &profile, int n, const SweepOpts &o);
 // Rings of a 2-D section (x, y pairs, counter-clockwise) carried along a
 // path with parallel-transported frames; scale(i) and twist(i) per station.
-std::vector<std::vector<V3>> loftRings(const std::vector<V3> &path,
-                                       const std::vector<V2> &section,
+std::vector<std::vector<V3>> loftRings(const std::vector<V3> &path, const std::vector<V2> &section,
                                        std::function<double(int)> scale = nullptr,
                                        std::function<double(int)> twist = nullptr,
                                        V3 up = v3(0, 0, 1));
@@ -156,8 +155,7 @@ std::vector<Anchor> anchorsOn(const Model &m, Span s, int count, unsigned seed,
 // Small closed studs (any vertex count >= 4), tori and edge splits added at
 // the anchors so that the model ends with exactly `vertices` and
 // `triangles`. Fails (fatal) when the remainder cannot be made so.
-void padTo(Model &m, int vertices, int triangles, const std::vector<Anchor> &anchors,
-           double size);
+void padTo(Model &m, int vertices, int triangles, const std::vector<Anchor> &anchors, double size);
 // Stud of v vertices standing on a surface: pyramid, prism or bullet.
 Span stud(Model &m, const Anchor &a, double radius, double height, int v);
 

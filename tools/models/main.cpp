@@ -72,7 +72,8 @@ MeshData toMeshData(const Model &m, const ModelFile &entry) {
     d.seamCount = int(m.seams.size());
     d.extraCount = entry.extraCount;
     for (size_t i = 0; i < m.pos.size(); i++) {
-        d.positions.insert(d.positions.end(), {float(m.pos[i].x), float(m.pos[i].y), float(m.pos[i].z)});
+        d.positions.insert(d.positions.end(),
+                           {float(m.pos[i].x), float(m.pos[i].y), float(m.pos[i].z)});
         d.texCoords.insert(d.texCoords.end(), {float(m.uv[i].u), float(m.uv[i].v), 0.0f});
     }
     std::vector<int> source(m.pos.size());
@@ -88,7 +89,8 @@ MeshData toMeshData(const Model &m, const ModelFile &entry) {
         t = {t[first], t[(first + 1) % 3], t[(first + 2) % 3]};
         d.indices.insert(d.indices.end(), {t[0], t[1], t[2]});
         if (!m.seams.empty())
-            d.normalIndices.insert(d.normalIndices.end(), {source[t[0]], source[t[1]], source[t[2]]});
+            d.normalIndices.insert(d.normalIndices.end(),
+                                   {source[t[0]], source[t[1]], source[t[2]]});
     }
     for (auto s : m.seams) d.seams.insert(d.seams.end(), {s[0], s[1]});
     return d;
@@ -103,7 +105,8 @@ int main(int argc, char **argv) {
     }
     std::string dir = argv[1];
     mkdir(dir.c_str(), 0777);
-    if (int(sizeof makers / sizeof makers[0]) != modelFileCount) moskFatal("model table and makers differ");
+    if (int(sizeof makers / sizeof makers[0]) != modelFileCount)
+        moskFatal("model table and makers differ");
     auto start = std::chrono::steady_clock::now();
     for (const Maker &mk : makers) {
         const ModelFile *entry = findModelFile(mk.path);

@@ -24,12 +24,13 @@ void makeCraftHull(Model &m) {
         double body = 2.3 * std::exp(-std::pow((u - 0.06) / 0.09, 2)) + 1.25 * (1 - u) + 0.35;
         if (u < 0.02) body *= 0.75 + u / 0.02 * 0.25;
         double blade = 1.7 * std::exp(-std::pow((u - 0.1) / 0.08, 2));  // side wings
-        double keel = 1.2 * std::exp(-std::pow((u - 0.3) / 0.2, 2));   // dorsal spine
+        double keel = 1.2 * std::exp(-std::pow((u - 0.3) / 0.2, 2));    // dorsal spine
         double band = 0.12 * (std::fmod(u * 24, 1.0) < 0.2 ? 1 : 0) * (u < 0.7 ? 1 : 0);
         for (int k = 0; k < sec; k++) {
             double a = 2 * M_PI * k / sec;
             double c = std::cos(a), sn = std::sin(a);
-            double r = body + band + blade * std::pow(std::fabs(c), 12) + keel * std::pow(std::max(0.0, sn), 10);
+            double r = body + band + blade * std::pow(std::fabs(c), 12) +
+                       keel * std::pow(std::max(0.0, sn), 10);
             ring.push_back(v3(r * c, 0.8 * r * sn, z));
         }
         rs.push_back(ring);
@@ -40,7 +41,8 @@ void makeCraftHull(Model &m) {
     o.vRepeat = 8;
     sweep(m, rs, o);
     // greebles on the engine section and along the spine
-    auto spots = anchorsOn(m, {}, 13, 3, [](V3 p, V3 n) { return p.z < 60 && std::fabs(n.z) < 0.5; });
+    auto spots =
+        anchorsOn(m, {}, 13, 3, [](V3 p, V3 n) { return p.z < 60 && std::fabs(n.z) < 0.5; });
     padTo(m, 2204, 4168, spots, 0.35);
 }
 
@@ -67,8 +69,9 @@ void makeCraftFin(Model &m) {
             double t = i / 3.0;
             path.push_back(radial * (2.2 + 4.3 * t) + v3(0, 0, -2.6 * t * t));
         }
-        auto rings = loftRings(path, foil, [&](int i) { return 8.2 - 5.2 * (i / 3.0); },
-                               [](int) { return 0.0; }, v3(0, 0, 1));
+        auto rings = loftRings(
+            path, foil, [&](int i) { return 8.2 - 5.2 * (i / 3.0); }, [](int) { return 0.0; },
+            v3(0, 0, 1));
         SweepOpts bo;
         bo.seam = false;
         bo.start = bo.end = Cap::Flat;
@@ -87,11 +90,16 @@ void makePillar(Model &m) {
         double t = double(i) / (rings - 1);
         double z = 0.5 * t;
         double r;
-        if (t < 0.08) r = 0.34;                                  // plinth
-        else if (t < 0.12) r = 0.34 - (t - 0.08) / 0.04 * 0.06;  // step in
-        else if (t < 0.82) r = 0.27 - 0.03 * (t - 0.12) + 0.01 * std::sin(t * 40);  // shaft
-        else if (t < 0.9) r = 0.25 + (t - 0.82) / 0.08 * 0.07;   // capital flare
-        else r = 0.32 - std::pow((t - 0.9) / 0.1, 2) * 0.3;      // domed top
+        if (t < 0.08)
+            r = 0.34;  // plinth
+        else if (t < 0.12)
+            r = 0.34 - (t - 0.08) / 0.04 * 0.06;  // step in
+        else if (t < 0.82)
+            r = 0.27 - 0.03 * (t - 0.12) + 0.01 * std::sin(t * 40);  // shaft
+        else if (t < 0.9)
+            r = 0.25 + (t - 0.82) / 0.08 * 0.07;  // capital flare
+        else
+            r = 0.32 - std::pow((t - 0.9) / 0.1, 2) * 0.3;  // domed top
         bool fluted = t > 0.12 && t < 0.82;
         std::vector<V3> ring;
         for (int k = 0; k < n; k++) {

@@ -7,7 +7,8 @@ namespace {
 const double W = 50.5;
 
 // Open height field over the panel's top, a x b cells, from z = base.
-Span reliefGrid(Model &m, int a, int b, double base, const std::function<double(double, double)> &h) {
+Span reliefGrid(Model &m, int a, int b, double base,
+                const std::function<double(double, double)> &h) {
     std::vector<std::vector<V3>> rows;
     for (int j = 0; j <= b; j++) {
         std::vector<V3> row;
@@ -93,7 +94,9 @@ void makePanel(Model &m, int which) {
         panelA(m);
         return;
     }
-    auto onTop = [](V3 p, V3 n) { return n.z > 0.7 && p.x > 3 && p.x < W - 3 && p.y > 3 && p.y < W - 3; };
+    auto onTop = [](V3 p, V3 n) {
+        return n.z > 0.7 && p.x > 3 && p.x < W - 3 && p.y > 3 && p.y < W - 3;
+    };
     if (which == 1) {
         // B: raised cross bars
         boxFlat(m, at(W / 2, W / 2, 0.25), v3(W / 2, W / 2, 0.25));
@@ -113,9 +116,8 @@ void makePanel(Model &m, int which) {
     } else {
         // D: louvres on a bevelled slab
         boxChamfer(m, at(W / 2, W / 2, 0.25), v3(W / 2, W / 2, 0.25), 0.2);
-        Span g = reliefGrid(m, 10, 12, 0.5, [](double, double y) {
-            return 0.2 + 0.2 * std::sin(y * 12 * M_PI);
-        });
+        Span g = reliefGrid(m, 10, 12, 0.5,
+                            [](double, double y) { return 0.2 + 0.2 * std::sin(y * 12 * M_PI); });
         padTo(m, 187, 316, anchorsOn(m, g, 4, 73, onTop), 0.2);
     }
 }
@@ -131,7 +133,8 @@ void beam(Model &m, V3 a, V3 b, double r) {
 // Closed pipe of n sides along a path.
 void pipe(Model &m, const std::vector<V3> &path, double r, int n) {
     std::vector<V2> sec;
-    for (int k = 0; k < n; k++) sec.push_back({r * std::cos(2 * M_PI * k / n), r * std::sin(2 * M_PI * k / n)});
+    for (int k = 0; k < n; k++)
+        sec.push_back({r * std::cos(2 * M_PI * k / n), r * std::sin(2 * M_PI * k / n)});
     SweepOpts o;
     o.seam = false;
     o.start = o.end = Cap::Flat;
@@ -247,7 +250,8 @@ void makeRig(Model &m) {
     column(m, 12, 8, {{5.2, 10.3}, {5.2, 10.7}}, 32);
     for (int k = 0; k < 4; k++) {
         double a = M_PI / 4 + k * M_PI / 2;
-        beam(m, v3(12 + 3 * std::cos(a), 8 + 3 * std::sin(a), 10.3), v3(12 + 1.5 * std::cos(a), 8 + 1.5 * std::sin(a), 10.0), 0.12);
+        beam(m, v3(12 + 3 * std::cos(a), 8 + 3 * std::sin(a), 10.3),
+             v3(12 + 1.5 * std::cos(a), 8 + 1.5 * std::sin(a), 10.0), 0.12);
     }
     Frame pad = at(12, 8, 10.8);
     torus(m, pad, 4.6, 0.12, 40, 4);
@@ -260,10 +264,12 @@ void makeRig(Model &m) {
         double x = -8 + 3.2 * k;
         for (int i = 0; i <= 16; i++) {
             double t = i / 16.0;
-            path.push_back(v3(x + 0.5 * std::sin(t * 3), -15.6 - 0.9 * std::sin(t * M_PI), 9.6 - 9.8 * t));
+            path.push_back(
+                v3(x + 0.5 * std::sin(t * 3), -15.6 - 0.9 * std::sin(t * M_PI), 9.6 - 9.8 * t));
         }
         pipe(m, path, 0.18, 8);
     }
-    auto spots = anchorsOn(m, {}, 90, 81, [](V3 p, V3 n) { return n.z > 0.8 && p.z > 7.4 && p.z < 11; });
+    auto spots =
+        anchorsOn(m, {}, 90, 81, [](V3 p, V3 n) { return n.z > 0.8 && p.z > 7.4 && p.z < 11; });
     padTo(m, 12679, 25058, spots, 0.25);
 }

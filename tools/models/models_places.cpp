@@ -90,7 +90,8 @@ void makeShrinePillars(Model &m) {
         o.vRepeat = 4;
         sweep(m, rs, o);
     }
-    auto spots = anchorsOn(m, {}, 6, 3, [](V3 p, V3 n) { return p.z > 0 && p.z < 3 && std::fabs(n.z) < 0.3; });
+    auto spots = anchorsOn(m, {}, 6, 3,
+                           [](V3 p, V3 n) { return p.z > 0 && p.z < 3 && std::fabs(n.z) < 0.3; });
     padTo(m, 2738, 5220, spots, 0.5);
 }
 
@@ -101,8 +102,8 @@ void makeShrineCentre(Model &m) {
     Span all = mark(m);
     Frame f;
     // stepped round platform with a hole under the bowl (a closed skin)
-    std::vector<RZ> steps = {{0.5, -0.11}, {2.3, -0.11}, {2.3, 0.0}, {2.05, 0.02},
-                             {2.0, 0.1},   {1.75, 0.12}, {1.7, 0.2},  {1.45, 0.22},
+    std::vector<RZ> steps = {{0.5, -0.11}, {2.3, -0.11}, {2.3, 0.0},   {2.05, 0.02},
+                             {2.0, 0.1},   {1.75, 0.12}, {1.7, 0.2},   {1.45, 0.22},
                              {1.4, 0.3},   {0.9, 0.3},   {0.55, 0.28}, {0.5, 0.1}};
     SweepOpts so;
     so.seam = false;
@@ -110,11 +111,12 @@ void makeShrineCentre(Model &m) {
     so.uRepeat = 3;
     lathe(m, f, steps, 64, so);
     // the bowl: 131 textured rings from the foot over the lip into the basin
-    std::vector<RZ> key = {{0.0, 0.12}, {0.55, 0.12}, {0.6, 0.2},  {0.42, 0.3}, {0.4, 0.38},
+    std::vector<RZ> key = {{0.0, 0.12}, {0.55, 0.12}, {0.6, 0.2},   {0.42, 0.3},  {0.4, 0.38},
                            {0.7, 0.5},  {0.95, 0.7},  {1.05, 0.88}, {1.08, 0.95}, {1.0, 0.97},
-                           {0.96, 0.9}, {0.84, 0.72}, {0.6, 0.55}, {0.3, 0.44}, {0.0, 0.42}};
+                           {0.96, 0.9}, {0.84, 0.72}, {0.6, 0.55},  {0.3, 0.44},  {0.0, 0.42}};
     std::vector<double> at(key.size(), 0);
-    for (size_t i = 1; i < key.size(); i++) at[i] = at[i - 1] + std::hypot(key[i].r - key[i - 1].r, key[i].z - key[i - 1].z);
+    for (size_t i = 1; i < key.size(); i++)
+        at[i] = at[i - 1] + std::hypot(key[i].r - key[i - 1].r, key[i].z - key[i - 1].z);
     std::vector<std::vector<V3>> rs;
     rs.push_back(std::vector<V3>(48, f.at(0, 0, key.front().z)));
     for (int i = 1; i <= 131; i++) {
@@ -140,7 +142,8 @@ void makeShrineCentre(Model &m) {
         sf.y = v3(-std::sin(a), std::cos(a), 0);
         boxFlat(m, sf, v3(0.07, 0.13, 0.16 + 0.03 * (k % 3)));
     }
-    auto spots = anchorsOn(m, all, 8, 4, [](V3 p, V3 n) { return n.z > 0.9 && p.z > 0.25 && p.z < 0.35; });
+    auto spots =
+        anchorsOn(m, all, 8, 4, [](V3 p, V3 n) { return n.z > 0.9 && p.z > 0.25 && p.z < 0.35; });
     padTo(m, 7801, 14650, spots, 0.05);
     transform(m, all, [](V3 p) { return v3(p.x, p.z, -p.y); });
 }

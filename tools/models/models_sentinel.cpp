@@ -55,7 +55,8 @@ Section sectionAtRaw(double y) {
             const Section &a = bodyKeys[i - 1], &b = bodyKeys[i];
             double t = (y - a.y) / (b.y - a.y);
             t = t * t * (3 - 2 * t);
-            return {y, a.rx + (b.rx - a.rx) * t, a.rz + (b.rz - a.rz) * t, a.cz + (b.cz - a.cz) * t};
+            return {y, a.rx + (b.rx - a.rx) * t, a.rz + (b.rz - a.rz) * t,
+                    a.cz + (b.cz - a.cz) * t};
         }
     return bodyKeys.back();
 }
@@ -76,7 +77,8 @@ std::vector<V3> bodyRing(const Section &s, int n, double scale = 1.0) {
 // Loop tube through points (closed path), k-sided, as a torus.
 Span loopTube(Model &m, const std::vector<V3> &path, double r, int k, bool seam) {
     std::vector<V2> sec;
-    for (int j = 0; j < k; j++) sec.push_back({r * std::cos(2 * M_PI * j / k), r * std::sin(2 * M_PI * j / k)});
+    for (int j = 0; j < k; j++)
+        sec.push_back({r * std::cos(2 * M_PI * j / k), r * std::sin(2 * M_PI * j / k)});
     std::vector<V3> p = path;
     p.push_back(path[0]);
     p.insert(p.begin(), path.back());
@@ -121,7 +123,8 @@ void makeSentinel(Model &m) {
                                 v3(1.38 * side, 0.25, 0.38), v3(0.5 * side, 0.3, 0.05),
                                 v3(0.6 * side, -0.9, 0.0)};
         std::vector<V2> sec;
-        for (int j = 0; j < 10; j++) sec.push_back({0.2 * std::cos(2 * M_PI * j / 10), 0.2 * std::sin(2 * M_PI * j / 10)});
+        for (int j = 0; j < 10; j++)
+            sec.push_back({0.2 * std::cos(2 * M_PI * j / 10), 0.2 * std::sin(2 * M_PI * j / 10)});
         std::vector<V3> p = path;
         p.push_back(path[0]);
         p.insert(p.begin(), path.back());
@@ -154,7 +157,8 @@ void makeSurfaceSource(Model &m) {
     torus(m, f, 1.25, 0.06, 53, 8, true);
     // vines climbing round the figure
     std::vector<V2> sec;
-    for (int j = 0; j < 8; j++) sec.push_back({0.045 * std::cos(2 * M_PI * j / 8), 0.045 * std::sin(2 * M_PI * j / 8)});
+    for (int j = 0; j < 8; j++)
+        sec.push_back({0.045 * std::cos(2 * M_PI * j / 8), 0.045 * std::sin(2 * M_PI * j / 8)});
     for (int v = 0; v < 12; v++) {
         std::vector<V3> path;
         double phase = 2 * M_PI * v / 12;

@@ -45,9 +45,9 @@ void fin(Model &m, double a, int sides) {
     f.x = v3(std::cos(a), std::sin(a), 0);  // out
     f.y = v3(0, 0, 1);                      // up
     f.z = cross(f.x, f.y);                  // thickness
-    std::vector<V2> outline = sides == 5
-        ? std::vector<V2>{{7.2, 7.4}, {8.0, 2.0}, {12.8, -1.6}, {13.2, 0.6}, {10.2, 5.2}}
-        : std::vector<V2>{{7.2, 7.4}, {8.0, 1.0}, {13.0, -1.2}, {11.0, 4.6}};
+    std::vector<V2> outline =
+        sides == 5 ? std::vector<V2>{{7.2, 7.4}, {8.0, 2.0}, {12.8, -1.6}, {13.2, 0.6}, {10.2, 5.2}}
+                   : std::vector<V2>{{7.2, 7.4}, {8.0, 1.0}, {13.0, -1.2}, {11.0, 4.6}};
     extrude(m, f, outline, -0.22, 0.22, Cap::Flat);
 }
 
@@ -56,8 +56,10 @@ void fin(Model &m, double a, int sides) {
 void nozzle(Model &m, V3 at, double scale, int n) {
     Frame f;
     f.o = at;
-    std::vector<RZ> outline = {{0.9 * scale, 0.4}, {1.2 * scale, -0.6 * scale},
-                               {1.7 * scale, -1.9 * scale}, {1.4 * scale, -1.9 * scale}};
+    std::vector<RZ> outline = {{0.9 * scale, 0.4},
+                               {1.2 * scale, -0.6 * scale},
+                               {1.7 * scale, -1.9 * scale},
+                               {1.4 * scale, -1.9 * scale}};
     SweepOpts o;
     o.seam = false;
     o.loopRings = true;
@@ -121,7 +123,8 @@ void makeShipFitting(Model &m) {
     std::vector<Anchor> spots;
     for (int k = 0; k < 16; k++) {
         double a = 2 * M_PI * k / 16 + 0.2;
-        spots.push_back({v3(7.1 * std::cos(a), 7.1 * std::sin(a), 9.0 + (k % 2) * 5), v3(std::cos(a), std::sin(a), 0)});
+        spots.push_back({v3(7.1 * std::cos(a), 7.1 * std::sin(a), 9.0 + (k % 2) * 5),
+                         v3(std::cos(a), std::sin(a), 0)});
     }
     soupStuds(m, 504 - int(m.tri.size()), spots, 0.45);
     soupify(m, {});
@@ -176,7 +179,8 @@ void makeMachinePiece(Model &m, int piece) {
         if (piece == 3) {
             // one textured bolt on the shell
             double a = (a0 + a1) / 2;
-            Frame f = frameAlong(v3(7.6 * std::cos(a), 7.6 * std::sin(a), 10), v3(std::cos(a), std::sin(a), 0));
+            Frame f = frameAlong(v3(7.6 * std::cos(a), 7.6 * std::sin(a), 10),
+                                 v3(std::cos(a), std::sin(a), 0));
             std::vector<std::vector<V3>> ring = {ellipseRing(f, 0.3, 0.5, 0.5, 6)};
             poleLathe(m, ring, f.at(0, 0, -0.3), f.at(0, 0, 1.0), 1, 1);
         }
@@ -193,7 +197,8 @@ void makeMachinePiece(Model &m, int piece) {
     V3 out = v3(std::cos(a), std::sin(a), 0);
     std::vector<Anchor> spots;
     for (int k = 0; k < 8; k++)
-        spots.push_back({out * 7.4 + v3(0, 0, 9 + k * 1.1) + v3(-out.y, out.x, 0) * ((k % 3) - 1.0), out});
+        spots.push_back(
+            {out * 7.4 + v3(0, 0, 9 + k * 1.1) + v3(-out.y, out.x, 0) * ((k % 3) - 1.0), out});
     if (piece == 4 || piece == 7) {
         fin(m, a, 5);
         nozzle(m, out * 3.4 + v3(0, 0, 0.3), 1.3, 10);

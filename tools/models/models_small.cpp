@@ -56,8 +56,10 @@ void shard(Model &m, int n, int rings, int bottomCopies, int topCopies, unsigned
     Span s = poleLathe(m, rs, bottom, top, bottomCopies, topCopies);
     double a = rng.range(0, M_PI), b = rng.range(0, M_PI);
     transform(m, s, [&](V3 p) {
-        V3 q = v3(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z);
-        return v3(q.x, q.y * std::cos(b) - q.z * std::sin(b), q.y * std::sin(b) + q.z * std::cos(b));
+        V3 q =
+            v3(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z);
+        return v3(q.x, q.y * std::cos(b) - q.z * std::sin(b),
+                  q.y * std::sin(b) + q.z * std::cos(b));
     });
 }
 
@@ -109,14 +111,18 @@ void makeRing(Model &m) {
         double a = 2 * M_PI * k / sec;
         double c = std::cos(a), s = std::sin(a);
         // superellipse: flat faces, rounded corners
-        double x = std::copysign(std::pow(std::fabs(c), 0.5), c), y = std::copysign(std::pow(std::fabs(s), 0.5), s);
+        double x = std::copysign(std::pow(std::fabs(c), 0.5), c),
+               y = std::copysign(std::pow(std::fabs(s), 0.5), s);
         section.push_back({0.13 * x, 0.09 * y});
     }
-    auto rings = loftRings(path, section, [&](int i) {
-        // the ends swell into clamps
-        double t = i / double(stations - 1);
-        return 1.0 + 0.5 * std::exp(-t * t * 60) + 0.5 * std::exp(-(1 - t) * (1 - t) * 60);
-    }, nullptr, v3(0, 0, 1));
+    auto rings = loftRings(
+        path, section,
+        [&](int i) {
+            // the ends swell into clamps
+            double t = i / double(stations - 1);
+            return 1.0 + 0.5 * std::exp(-t * t * 60) + 0.5 * std::exp(-(1 - t) * (1 - t) * 60);
+        },
+        nullptr, v3(0, 0, 1));
     SweepOpts o;
     o.start = o.end = Cap::Centre;
     o.uRepeat = 1;

@@ -50,15 +50,15 @@ struct Lane {
 constexpr int kMaxLanes = 12;
 
 struct Section {
-    double from, to; // patterns
+    double from, to;  // patterns
     const char *name;
-    Lane lanes[kMaxLanes]; // unused entries have clip == nullptr
+    Lane lanes[kMaxLanes];  // unused entries have clip == nullptr
 };
 
 // A one-shot gesture: risers and swells end at at + lengthBeats (they lead
 // into a cut); everything else starts at `at`.
 struct Cue {
-    double at; // patterns
+    double at;  // patterns
     Instrument instrument;
     double lengthBeats;
     const char *note;

@@ -24,7 +24,9 @@ const Clip kClips[] = {
     {"ride8", 0.25, "x.o.x.o.x.o.x.o."},
     {"crashPattern", 0.25, "X...............|................|................|................"},
     {"crashTwoBars", 0.25, "X...............|................"},
-    {"tomRoll", 0.25, "A2 . G2 . E2 . D2 . A2 . G2 . E2 . D2 . | A2 G2 E2 D2 A2 G2 E2 D2 ^A2 ^G2 ^E2 ^D2 ^A2 ^G2 ^E2 ^D2"},
+    {"tomRoll", 0.25,
+     "A2 . G2 . E2 . D2 . A2 . G2 . E2 . D2 . | A2 G2 E2 D2 A2 G2 E2 D2 ^A2 ^G2 ^E2 ^D2 ^A2 ^G2 "
+     "^E2 ^D2"},
 
     // ---- bass (sixteenth steps unless noted) ----
     {"bassDrone", 4.0, "D2 | - | Bb1 | A1"},
@@ -73,7 +75,8 @@ const Clip kClips[] = {
 
     // ---- arpeggios (sixteenth steps unless noted) ----
     {"arpOpen", 0.5,
-     "D4 A4 F4 A4 D5 A4 F4 A4 | D4 A4 E4 A4 D5 A4 E4 A4 | D4 Bb4 F4 Bb4 D5 Bb4 F4 Bb4 | C#4 A4 E4 A4 C#5 A4 E4 A4"},
+     "D4 A4 F4 A4 D5 A4 F4 A4 | D4 A4 E4 A4 D5 A4 E4 A4 | D4 Bb4 F4 Bb4 D5 Bb4 F4 Bb4 | C#4 A4 E4 "
+     "A4 C#5 A4 E4 A4"},
     {"arpA", 0.25,
      "D4 F4 A4 D5 F5 D5 A4 F4 D4 F4 A4 D5 F5 D5 A4 F4 |"
      "Bb3 D4 F4 Bb4 D5 Bb4 F4 D4 Bb3 D4 F4 Bb4 D5 Bb4 F4 D4 |"
@@ -90,7 +93,8 @@ const Clip kClips[] = {
      "Bb3 . F4 . A4 . F4 Bb3 . F4 . A4 D5 . A4 . |"
      "C4 . G4 . Bb4 . G4 C4 . G4 . Bb4 E5 . Bb4 ."},
     {"arpShrine", 0.5,
-     "D5 A4 E5 A4 F5 A4 E5 A4 | D5 F4 A4 F4 D5 F4 A4 F4 | C5 F4 A4 F4 E5 F4 A4 F4 | D5 G4 Bb4 G4 A5 G4 Bb4 G4"},
+     "D5 A4 E5 A4 F5 A4 E5 A4 | D5 F4 A4 F4 D5 F4 A4 F4 | C5 F4 A4 F4 E5 F4 A4 F4 | D5 G4 Bb4 G4 "
+     "A5 G4 Bb4 G4"},
     {"arpLift", 0.25,
      "D5 F5 A5 F5 D5 F5 A5 F5 D5 F5 A5 F5 D5 F5 A5 F5 |"
      "E5 G5 C6 G5 E5 G5 C6 G5 E5 G5 C6 G5 E5 G5 C6 G5 |"
@@ -100,14 +104,13 @@ const Clip kClips[] = {
     // ---- bells ----
     {"bellsShrine", 0.5,
      "D5 . . . A5 . . . | F5 . . . E5 . . . | C5 . . . A4 . . . | D5 . . . . . . ."},
-    {"bellsOutro", 0.5, "D5 . . . A4 . . . | F#5 . . . E5 . . . | D5 . . . . . . . | . . . . . . . ."},
+    {"bellsOutro", 0.5,
+     "D5 . . . A4 . . . | F#5 . . . E5 . . . | D5 . . . . . . . | . . . . . . . ."},
 };
 const int kClipCount = sizeof(kClips) / sizeof(kClips[0]);
 
-const Clip *findClip(const char *name)
-{
+const Clip *findClip(const char *name) {
     for (int i = 0; i < kClipCount; i++)
-        if (std::strcmp(kClips[i].name, name) == 0)
-            return &kClips[i];
+        if (std::strcmp(kClips[i].name, name) == 0) return &kClips[i];
     return nullptr;
 }

@@ -4,8 +4,7 @@
 
 static long secondsToFrames(float s) { return (long)(s * kRate); }
 
-void voiceKick(MixBus &bus, const VoiceNote &n)
-{
+void voiceKick(MixBus &bus, const VoiceNote &n) {
     // Sine body with a fast pitch drop for the punch, a short click on top,
     // and a longer tail when tone is high (the heavy sections).
     float decay = 0.17f + 0.22f * n.tone;
@@ -34,8 +33,7 @@ void voiceKick(MixBus &bus, const VoiceNote &n)
     }
 }
 
-void voiceSnare(MixBus &bus, const VoiceNote &n)
-{
+void voiceSnare(MixBus &bus, const VoiceNote &n) {
     float tail = 0.13f + 0.12f * n.tone;
     long len = secondsToFrames(tail * 6.0f);
     Rng rngL = rngMake(n.seed), rngR = rngMake(n.seed + 7);
@@ -64,8 +62,7 @@ void voiceSnare(MixBus &bus, const VoiceNote &n)
     }
 }
 
-void voiceClap(MixBus &bus, const VoiceNote &n)
-{
+void voiceClap(MixBus &bus, const VoiceNote &n) {
     // Three quick bursts then a diffuse tail, like several hands.
     long len = secondsToFrames(0.7f);
     Rng rngL = rngMake(n.seed), rngR = rngMake(n.seed + 3);
@@ -78,35 +75,32 @@ void voiceClap(MixBus &bus, const VoiceNote &n)
         float env = 0.0f;
         for (int k = 0; k < 3; k++) {
             float tk = t - 0.0105f * k;
-            if (tk >= 0.0f && tk < 0.03f)
-                env = std::max(env, std::exp(-tk / 0.0045f));
+            if (tk >= 0.0f && tk < 0.03f) env = std::max(env, std::exp(-tk / 0.0045f));
         }
         if (t >= 0.021f)
             env = std::max(env, 0.7f * std::exp(-(t - 0.021f) / (0.09f + 0.08f * n.tone)));
         float l = svfRun(fl, bp, rngBipolar(rngL)).bp * env;
         float r = svfRun(fr, bp, rngBipolar(rngR)).bp * env;
-        mixBusWrite(bus, n.start + i, 2.2f * l * gl * n.velocity, 2.2f * r * gr * n.velocity, n.send);
+        mixBusWrite(bus, n.start + i, 2.2f * l * gl * n.velocity, 2.2f * r * gr * n.velocity,
+                    n.send);
     }
 }
 
 // Six detuned square partials, the classic metallic hat source.
-static float metal(Osc *o, double base)
-{
+static float metal(Osc *o, double base) {
     static const double ratios[6] = {1.0, 1.4471, 1.6170, 1.9265, 2.5028, 2.6637};
     float s = 0.0f;
     for (int k = 0; k < 6; k++) {
         double inc = base * ratios[k] / kRate;
         o[k].phase += inc;
-        if (o[k].phase >= 1.0)
-            o[k].phase -= 1.0;
+        if (o[k].phase >= 1.0) o[k].phase -= 1.0;
         s += o[k].phase < 0.5 ? 1.0f : -1.0f;
     }
     return s * (1.0f / 6.0f);
 }
 
 static void metallicNoise(MixBus &bus, const VoiceNote &n, double base, float cutoff, float decay,
-                          float noiseMix, float width)
-{
+                          float noiseMix, float width) {
     // Stop at -40 dB, fading the last fifth so the cut is inaudible.
     long len = secondsToFrames(decay * 4.6f);
     long fadeFrom = len * 4 / 5;
@@ -128,31 +122,26 @@ static void metallicNoise(MixBus &bus, const VoiceNote &n, double base, float cu
         r = svfRun(hr2, hp, svfRun(hr, hp, r).hp).hp;
         float att = i < 60 ? (float)i / 60.0f : 1.0f;
         float g = env * att * n.velocity;
-        if (i > fadeFrom)
-            g *= (float)(len - i) / (len - fadeFrom);
+        if (i > fadeFrom) g *= (float)(len - i) / (len - fadeFrom);
         mixBusWrite(bus, n.start + i, l * g * gl, r * g * gr, n.send);
         env *= coef;
     }
 }
 
-void voiceHat(MixBus &bus, const VoiceNote &n)
-{
+void voiceHat(MixBus &bus, const VoiceNote &n) {
     float decay = 0.028f + 0.2f * n.tone * n.tone;
     metallicNoise(bus, n, 410.0, 7200.0f, decay, 0.45f, 0.3f);
 }
 
-void voiceRide(MixBus &bus, const VoiceNote &n)
-{
+void voiceRide(MixBus &bus, const VoiceNote &n) {
     metallicNoise(bus, n, 530.0, 5200.0f, 0.22f + 0.3f * n.tone, 0.25f, 0.5f);
 }
 
-void voiceCrash(MixBus &bus, const VoiceNote &n)
-{
+void voiceCrash(MixBus &bus, const VoiceNote &n) {
     metallicNoise(bus, n, 460.0, 3800.0f, 0.6f + 0.9f * n.tone, 0.7f, 0.9f);
 }
 
-void voiceTom(MixBus &bus, const VoiceNote &n)
-{
+void voiceTom(MixBus &bus, const VoiceNote &n) {
     float decay = 0.18f + 0.2f * n.tone;
     long len = secondsToFrames(decay * 5.0f);
     Rng rng = rngMake(n.seed);
@@ -169,7 +158,8 @@ void voiceTom(MixBus &bus, const VoiceNote &n)
         phase += hz * (1.0 + 0.6 * std::exp(-t / 0.03f)) / kRate;
         float body = (float)std::sin(2.0 * kPi * phase);
         float noise = svfRun(f, lp, rngBipolar(rng)).lp * std::exp(-t / 0.02f);
-        float x = softClip(1.4f * (body + 0.5f * body * body * body + 0.4f * noise) * env) * n.velocity;
+        float x =
+            softClip(1.4f * (body + 0.5f * body * body * body + 0.4f * noise) * env) * n.velocity;
         mixBusWriteMono(bus, n.start + i, x, n.send, gl, gr);
         env *= coef;
     }

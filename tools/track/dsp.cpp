@@ -1,27 +1,22 @@
 #include "dsp.h"
 
-void stereoResize(Stereo &s, size_t frames)
-{
+void stereoResize(Stereo &s, size_t frames) {
     s.l.assign(frames, 0.0f);
     s.r.assign(frames, 0.0f);
 }
 
 double noteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
-Rng rngMake(uint32_t seed)
-{
+Rng rngMake(uint32_t seed) {
     Rng r;
     r.state = seed * 2654435761u + 0x9E3779B9u;
-    if (r.state == 0)
-        r.state = 0x12345678u;
-    for (int i = 0; i < 4; i++)
-        rngNext(r);
+    if (r.state == 0) r.state = 0x12345678u;
+    for (int i = 0; i < 4; i++) rngNext(r);
     return r;
 }
 
 // Residual that removes the aliasing step of a discontinuity at phase 0.
-static inline double polyBlep(double t, double dt)
-{
+static inline double polyBlep(double t, double dt) {
     if (t < dt) {
         t /= dt;
         return t + t - t * t - 1.0;
@@ -33,48 +28,39 @@ static inline double polyBlep(double t, double dt)
     return 0.0;
 }
 
-static inline void oscAdvance(Osc &o, double inc)
-{
+static inline void oscAdvance(Osc &o, double inc) {
     o.phase += inc;
-    if (o.phase >= 1.0)
-        o.phase -= std::floor(o.phase);
+    if (o.phase >= 1.0) o.phase -= std::floor(o.phase);
 }
 
-float oscSaw(Osc &o, double inc)
-{
+float oscSaw(Osc &o, double inc) {
     double v = 2.0 * o.phase - 1.0 - polyBlep(o.phase, inc);
     oscAdvance(o, inc);
     return (float)v;
 }
 
-float oscPulse(Osc &o, double inc, double width)
-{
+float oscPulse(Osc &o, double inc, double width) {
     double v = o.phase < width ? 1.0 : -1.0;
     v += polyBlep(o.phase, inc);
     double t2 = o.phase - width;
-    if (t2 < 0.0)
-        t2 += 1.0;
+    if (t2 < 0.0) t2 += 1.0;
     v -= polyBlep(t2, inc);
     oscAdvance(o, inc);
     return (float)v;
 }
 
-float oscSine(Osc &o, double inc)
-{
+float oscSine(Osc &o, double inc) {
     float v = (float)std::sin(2.0 * kPi * o.phase);
     oscAdvance(o, inc);
     return v;
 }
 
-static float timeCoef(float seconds)
-{
-    if (seconds <= 0.0f)
-        return 0.0f;
+static float timeCoef(float seconds) {
+    if (seconds <= 0.0f) return 0.0f;
     return std::exp(-1.0f / (seconds * kRate));
 }
 
-Adsr adsrMake(float attack, float decay, float sustain, float release)
-{
+Adsr adsrMake(float attack, float decay, float sustain, float release) {
     Adsr e;
     e.attack = attack;
     e.decay = decay;
@@ -88,8 +74,7 @@ Adsr adsrMake(float attack, float decay, float sustain, float release)
     return e;
 }
 
-float adsrNext(Adsr &e)
-{
+float adsrNext(Adsr &e) {
     switch (e.stage) {
     case 0:
         e.level += e.attackStep;
@@ -115,19 +100,14 @@ float adsrNext(Adsr &e)
     return e.level;
 }
 
-void adsrRelease(Adsr &e)
-{
-    if (e.stage < 2)
-        e.stage = 2;
+void adsrRelease(Adsr &e) {
+    if (e.stage < 2) e.stage = 2;
 }
 
-SvfCoef svfCoef(float cutoffHz, float resonance)
-{
+SvfCoef svfCoef(float cutoffHz, float resonance) {
     float f = cutoffHz;
-    if (f < 10.0f)
-        f = 10.0f;
-    if (f > 0.45f * kRate)
-        f = 0.45f * kRate;
+    if (f < 10.0f) f = 10.0f;
+    if (f > 0.45f * kRate) f = 0.45f * kRate;
     SvfCoef c;
     c.g = std::tan((float)kPi * f / kRate);
     // resonance 0 -> Q 0.5, towards 1 -> very high Q
@@ -139,16 +119,14 @@ SvfCoef svfCoef(float cutoffHz, float resonance)
     return c;
 }
 
-OnePole onePoleMake(float cutoffHz)
-{
+OnePole onePoleMake(float cutoffHz) {
     OnePole f;
     f.z = 0.0f;
     f.a = 1.0f - std::exp(-2.0f * (float)kPi * cutoffHz / kRate);
     return f;
 }
 
-void panGains(float pan, float *gl, float *gr)
-{
+void panGains(float pan, float *gl, float *gr) {
     float a = (pan + 1.0f) * 0.25f * (float)kPi;
     *gl = std::cos(a) * 1.41421356f;
     *gr = std::sin(a) * 1.41421356f;

@@ -15,8 +15,7 @@ constexpr double kPatternBeats = 16.0;
 constexpr double kTrackPatterns = 49.0;
 
 // Sample index of a time given in patterns (the demo's own time unit).
-inline long patternToSample(double pattern)
-{
+inline long patternToSample(double pattern) {
     return std::lround(pattern * kPatternBeats * kBeatSeconds * kRate);
 }
 inline long beatsToSamples(double beats) { return std::lround(beats * kBeatSeconds * kRate); }
@@ -34,8 +33,7 @@ inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 struct Rng {
     uint32_t state;
 };
-inline uint32_t rngNext(Rng &r)
-{
+inline uint32_t rngNext(Rng &r) {
     uint32_t x = r.state;
     x ^= x << 13;
     x ^= x >> 17;
@@ -61,7 +59,7 @@ float oscSine(Osc &o, double inc);
 struct Adsr {
     float attack, decay, sustain, release;
     float level;
-    int stage; // 0 attack, 1 decay/sustain, 2 release, 3 done
+    int stage;  // 0 attack, 1 decay/sustain, 2 release, 3 done
     float attackStep, decayCoef, releaseCoef;
 };
 Adsr adsrMake(float attack, float decay, float sustain, float release);
@@ -81,8 +79,7 @@ struct SvfOut {
 };
 // resonance 0..1 (1 = self-oscillation edge).
 SvfCoef svfCoef(float cutoffHz, float resonance);
-inline SvfOut svfRun(Svf &s, const SvfCoef &c, float x)
-{
+inline SvfOut svfRun(Svf &s, const SvfCoef &c, float x) {
     float v3 = x - s.ic2;
     float v1 = c.a1 * s.ic1 + c.a2 * v3;
     float v2 = s.ic2 + c.a2 * s.ic1 + c.a3 * v3;
@@ -100,19 +97,15 @@ struct OnePole {
     float z, a;
 };
 OnePole onePoleMake(float cutoffHz);
-inline float onePoleRun(OnePole &f, float x)
-{
+inline float onePoleRun(OnePole &f, float x) {
     f.z += f.a * (x - f.z);
     return f.z;
 }
 
 // Soft saturation (a rational tanh shape) that reaches exactly 1 at |x| = 3.
-inline float softClip(float x)
-{
-    if (x > 3.0f)
-        return 1.0f;
-    if (x < -3.0f)
-        return -1.0f;
+inline float softClip(float x) {
+    if (x > 3.0f) return 1.0f;
+    if (x < -3.0f) return -1.0f;
     float x2 = x * x;
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }

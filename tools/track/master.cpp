@@ -10,8 +10,7 @@ struct Biquad {
     double z1, z2;
 };
 
-inline double biquadRun(Biquad &f, double x)
-{
+inline double biquadRun(Biquad &f, double x) {
     double y = f.b0 * x + f.z1;
     f.z1 = f.b1 * x - f.a1 * y + f.z2;
     f.z2 = f.b2 * x - f.a2 * y;
@@ -20,15 +19,19 @@ inline double biquadRun(Biquad &f, double x)
 
 // The two K-weighting stages (high-shelf "head" filter, then the RLB
 // high-pass) derived for our sample rate from their analogue prototypes.
-void kWeighting(Biquad *shelf, Biquad *highPass)
-{
+void kWeighting(Biquad *shelf, Biquad *highPass) {
     double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
     double k = std::tan(kPi * f0 / kRate);
     double vh = std::pow(10.0, gainDb / 20.0);
     double vb = std::pow(vh, 0.4996667741545416);
     double a0 = 1.0 + k / q + k * k;
-    *shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
-              2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0, 0.0, 0.0};
+    *shelf = {(vh + vb * k / q + k * k) / a0,
+              2.0 * (k * k - vh) / a0,
+              (vh - vb * k / q + k * k) / a0,
+              2.0 * (k * k - 1.0) / a0,
+              (1.0 - k / q + k * k) / a0,
+              0.0,
+              0.0};
     f0 = 38.13547087602444;
     q = 0.5003270373238773;
     k = std::tan(kPi * f0 / kRate);
@@ -43,13 +46,12 @@ struct Kernels {
     float h[3][kTaps];
 };
 
-Kernels makeKernels()
-{
+Kernels makeKernels() {
     Kernels k;
     for (int p = 1; p <= 3; p++) {
         double frac = p / 4.0;
         for (int t = 0; t < kTaps; t++) {
-            double x = (t - (kTaps / 2 - 1)) - frac; // neighbour offset from the point
+            double x = (t - (kTaps / 2 - 1)) - frac;  // neighbour offset from the point
             double sinc = std::sin(kPi * x) / (kPi * x);
             double w = 0.5 + 0.5 * std::cos(kPi * x / (kTaps / 2 + 1));
             k.h[p - 1][t] = (float)(sinc * w);
@@ -60,8 +62,7 @@ Kernels makeKernels()
 
 // Per frame, the largest magnitude of the frame and of the three points
 // between it and the next, on either channel.
-void peakEnvelope(const Stereo &s, std::vector<float> &peak)
-{
+void peakEnvelope(const Stereo &s, std::vector<float> &peak) {
     static const Kernels k = makeKernels();
     long n = (long)s.l.size();
     peak.assign(n, 0.0f);
@@ -74,8 +75,7 @@ void peakEnvelope(const Stereo &s, std::vector<float> &peak)
             if (first >= 0 && first + kTaps <= n) {
                 for (int p = 0; p < 3; p++) {
                     float acc = 0.0f;
-                    for (int t = 0; t < kTaps; t++)
-                        acc += k.h[p][t] * x[first + t];
+                    for (int t = 0; t < kTaps; t++) acc += k.h[p][t] * x[first + t];
                     m = std::max(m, std::fabs(acc));
                 }
             }
@@ -84,11 +84,10 @@ void peakEnvelope(const Stereo &s, std::vector<float> &peak)
     }
 }
 
-} // namespace
+}  // namespace
 
-double loudnessIntegrated(const Stereo &s)
-{
-    const long hop = kRate / 10; // 100 ms
+double loudnessIntegrated(const Stereo &s) {
+    const long hop = kRate / 10;  // 100 ms
     long frames = (long)s.l.size();
     long hops = frames / hop;
     std::vector<double> hopEnergy(hops, 0.0);
@@ -107,7 +106,8 @@ double loudnessIntegrated(const Stereo &s)
     }
     std::vector<double> blocks;
     for (long h = 0; h + 4 <= hops; h++)
-        blocks.push_back(0.25 * (hopEnergy[h] + hopEnergy[h + 1] + hopEnergy[h + 2] + hopEnergy[h + 3]));
+        blocks.push_back(0.25 *
+                         (hopEnergy[h] + hopEnergy[h + 1] + hopEnergy[h + 2] + hopEnergy[h + 3]));
     auto lufs = [](double e) { return -0.691 + 10.0 * std::log10(std::max(e, 1e-30)); };
     double sum = 0.0;
     long count = 0;
@@ -116,8 +116,7 @@ double loudnessIntegrated(const Stereo &s)
             sum += e;
             count++;
         }
-    if (count == 0)
-        return -100.0;
+    if (count == 0) return -100.0;
     double relativeGate = lufs(sum / count) - 10.0;
     sum = 0.0;
     count = 0;
@@ -129,25 +128,21 @@ double loudnessIntegrated(const Stereo &s)
     return count ? lufs(sum / count) : -100.0;
 }
 
-float truePeak(const Stereo &s)
-{
+float truePeak(const Stereo &s) {
     std::vector<float> peak;
     peakEnvelope(s, peak);
     float m = 0.0f;
-    for (float p : peak)
-        m = std::max(m, p);
+    for (float p : peak) m = std::max(m, p);
     return m;
 }
 
-void limiterProcess(Stereo &s, float ceiling, float releaseSeconds)
-{
+void limiterProcess(Stereo &s, float ceiling, float releaseSeconds) {
     std::vector<float> peak;
     peakEnvelope(s, peak);
     long n = (long)peak.size();
-    const long radius = kRate * 2 / 1000; // 2 ms look-ahead and look-behind
-    std::vector<float> &req = peak;       // reused in place: wanted gain per frame
-    for (long i = 0; i < n; i++)
-        req[i] = peak[i] > ceiling ? ceiling / peak[i] : 1.0f;
+    const long radius = kRate * 2 / 1000;  // 2 ms look-ahead and look-behind
+    std::vector<float> &req = peak;        // reused in place: wanted gain per frame
+    for (long i = 0; i < n; i++) req[i] = peak[i] > ceiling ? ceiling / peak[i] : 1.0f;
 
     // Minimum over a centred window: every frame within `radius` of a peak
     // already has that peak's gain or less.
@@ -155,15 +150,12 @@ void limiterProcess(Stereo &s, float ceiling, float releaseSeconds)
     std::deque<long> window;
     for (long i = 0; i < n + radius; i++) {
         if (i < n) {
-            while (!window.empty() && req[window.back()] >= req[i])
-                window.pop_back();
+            while (!window.empty() && req[window.back()] >= req[i]) window.pop_back();
             window.push_back(i);
         }
         long centre = i - radius;
-        if (centre < 0)
-            continue;
-        while (window.front() < centre - radius)
-            window.pop_front();
+        if (centre < 0) continue;
+        while (window.front() < centre - radius) window.pop_front();
         held[centre] = req[window.front()];
     }
     // Box average over the same radius: a smooth ramp that still never
@@ -171,8 +163,7 @@ void limiterProcess(Stereo &s, float ceiling, float releaseSeconds)
     std::vector<float> smooth(n);
     auto at = [&](long j) { return (double)held[std::clamp(j, 0L, n - 1)]; };
     double sum = 0.0;
-    for (long j = -radius; j <= radius; j++)
-        sum += at(j);
+    for (long j = -radius; j <= radius; j++) sum += at(j);
     for (long i = 0; i < n; i++) {
         smooth[i] = (float)(sum / (2 * radius + 1));
         sum += at(i + radius + 1) - at(i - radius);

@@ -6,11 +6,11 @@
 #include "dsp.h"
 
 struct Send {
-    float gain;   // linear
-    float pan;    // -1 left .. 1 right
-    float reverb; // send level
-    float delay;  // send level
-    float duck;   // 0 none .. 1 full side-chain from the kick
+    float gain;    // linear
+    float pan;     // -1 left .. 1 right
+    float reverb;  // send level
+    float delay;   // send level
+    float duck;    // 0 none .. 1 full side-chain from the kick
 };
 
 struct MixBus {
@@ -23,10 +23,8 @@ struct MixBus {
 void mixBusInit(MixBus &bus, long frames);
 
 // Adds one stereo frame at `index` (ignored outside the track).
-inline void mixBusWrite(MixBus &bus, long index, float l, float r, const Send &s)
-{
-    if (index < 0 || index >= bus.frames)
-        return;
+inline void mixBusWrite(MixBus &bus, long index, float l, float r, const Send &s) {
+    if (index < 0 || index >= bus.frames) return;
     float g = s.gain * (1.0f - s.duck * bus.duck[index]);
     l *= g;
     r *= g;
@@ -43,8 +41,7 @@ inline void mixBusWrite(MixBus &bus, long index, float l, float r, const Send &s
 }
 
 // Writes a mono sample through the send's pan.
-inline void mixBusWriteMono(MixBus &bus, long index, float x, const Send &s, float gl, float gr)
-{
+inline void mixBusWriteMono(MixBus &bus, long index, float x, const Send &s, float gl, float gr) {
     mixBusWrite(bus, index, x * gl, x * gr, s);
 }
 

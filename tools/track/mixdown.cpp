@@ -5,15 +5,13 @@
 
 #include <algorithm>
 
-static void freeStereo(Stereo &s)
-{
+static void freeStereo(Stereo &s) {
     std::vector<float>().swap(s.l);
     std::vector<float>().swap(s.r);
 }
 
 // Hard silence before the lead-in and a short fade into silence at the tail.
-static void cleanEdges(Stereo &s)
-{
+static void cleanEdges(Stereo &s) {
     long n = (long)s.l.size();
     long lead = (long)(kLeadInSeconds * kRate);
     long fadeIn = kRate / 50;
@@ -35,8 +33,7 @@ static void cleanEdges(Stereo &s)
     }
 }
 
-void mixdown(MixBus &bus, Stereo *master, MasterReport *report)
-{
+void mixdown(MixBus &bus, Stereo *master, MasterReport *report) {
     long n = bus.frames;
     // Dotted-eighth echoes, darkened on each repeat; they also feed the hall.
     delayProcess(bus.delay, (float)(0.75 * kBeatSeconds), 0.42f, 3200.0f);
@@ -77,8 +74,7 @@ void mixdown(MixBus &bus, Stereo *master, MasterReport *report)
         limiterProcess(*master, ceiling, 0.12f);
         report->loudnessLufs = loudnessIntegrated(*master);
         report->gainDb = (float)gainDb;
-        if (std::fabs(report->loudnessLufs - kTargetLufs) < 0.1)
-            break;
+        if (std::fabs(report->loudnessLufs - kTargetLufs) < 0.1) break;
         gainDb += kTargetLufs - report->loudnessLufs;
     }
     report->truePeakDb = 20.0f * std::log10(std::max(truePeak(*master), 1e-9f));

@@ -4,9 +4,9 @@
 #include "mix_bus.h"
 
 struct MasterReport {
-    double loudnessLufs; // integrated, of the limited master
-    float truePeakDb;    // estimated (4x oversampled), of the limited master
-    float gainDb;        // make-up gain applied before the limiter
+    double loudnessLufs;  // integrated, of the limited master
+    float truePeakDb;     // estimated (4x oversampled), of the limited master
+    float gainDb;         // make-up gain applied before the limiter
 };
 
 // Target loudness and the limiter's ceiling. The ceiling leaves room for the

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-bool encodeMp3(const Stereo &pcm, int kbps, std::vector<unsigned char> *out, std::string *error)
-{
+bool encodeMp3(const Stereo &pcm, int kbps, std::vector<unsigned char> *out, std::string *error) {
     lame_global_flags *gf = lame_init();
     if (!gf) {
         *error = "lame_init failed";
@@ -34,7 +33,8 @@ bool encodeMp3(const Stereo &pcm, int kbps, std::vector<unsigned char> *out, std
     size_t frames = pcm.l.size();
     for (size_t at = 0; at < frames; at += chunk) {
         int n = (int)std::min<size_t>(chunk, frames - at);
-        int bytes = lame_encode_buffer_ieee_float(gf, &pcm.l[at], &pcm.r[at], n, buf.data(), (int)buf.size());
+        int bytes = lame_encode_buffer_ieee_float(gf, &pcm.l[at], &pcm.r[at], n, buf.data(),
+                                                  (int)buf.size());
         if (bytes < 0) {
             lame_close(gf);
             *error = "lame_encode_buffer_ieee_float failed (" + std::to_string(bytes) + ")";
@@ -53,8 +53,7 @@ bool encodeMp3(const Stereo &pcm, int kbps, std::vector<unsigned char> *out, std
     // The encoder left a placeholder first frame; fill in the info frame.
     unsigned char tag[2880];
     size_t tagBytes = lame_get_lametag_frame(gf, tag, sizeof(tag));
-    if (tagBytes > 0 && tagBytes <= out->size())
-        std::memcpy(out->data(), tag, tagBytes);
+    if (tagBytes > 0 && tagBytes <= out->size()) std::memcpy(out->data(), tag, tagBytes);
     lame_close(gf);
     return true;
 }

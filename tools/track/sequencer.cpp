@@ -9,8 +9,8 @@
 namespace {
 
 struct Step {
-    int index;  // step where the note starts
-    int length; // steps it is held
+    int index;   // step where the note starts
+    int length;  // steps it is held
     std::vector<double> pitches;
     float velocity;
 };
@@ -22,8 +22,7 @@ struct ParsedClip {
 
 bool isNoteClip(const Clip &c) { return std::strchr(c.steps, ' ') != nullptr; }
 
-std::vector<std::string> splitBars(const char *text)
-{
+std::vector<std::string> splitBars(const char *text) {
     std::vector<std::string> bars(1);
     for (const char *p = text; *p; p++) {
         if (*p == '|')
@@ -34,8 +33,7 @@ std::vector<std::string> splitBars(const char *text)
     return bars;
 }
 
-bool parseClip(const Clip &c, int defaultPitch, ParsedClip *out, std::string *error)
-{
+bool parseClip(const Clip &c, int defaultPitch, ParsedClip *out, std::string *error) {
     int perBar = (int)std::lround(4.0 / c.stepBeats);
     out->stepCount = 0;
     out->notes.clear();
@@ -45,12 +43,10 @@ bool parseClip(const Clip &c, int defaultPitch, ParsedClip *out, std::string *er
         if (isNoteClip(c)) {
             std::istringstream in(bars[b]);
             std::string t;
-            while (in >> t)
-                tokens.push_back(t);
+            while (in >> t) tokens.push_back(t);
         } else {
             for (char ch : bars[b])
-                if (!std::isspace((unsigned char)ch))
-                    tokens.push_back(std::string(1, ch));
+                if (!std::isspace((unsigned char)ch)) tokens.push_back(std::string(1, ch));
         }
         if ((int)tokens.size() != perBar) {
             *error = std::string("clip \"") + c.name + "\" bar " + std::to_string(b + 1) + " has " +
@@ -59,10 +55,10 @@ bool parseClip(const Clip &c, int defaultPitch, ParsedClip *out, std::string *er
         }
         for (const std::string &t : tokens) {
             int index = out->stepCount++;
-            if (t == ".")
-                continue;
+            if (t == ".") continue;
             if (t == "-") {
-                if (!out->notes.empty() && out->notes.back().index + out->notes.back().length == index)
+                if (!out->notes.empty() &&
+                    out->notes.back().index + out->notes.back().length == index)
                     out->notes.back().length++;
                 continue;
             }
@@ -101,8 +97,7 @@ bool parseClip(const Clip &c, int defaultPitch, ParsedClip *out, std::string *er
 }
 
 // Pan offsets that make some parts move across the stereo field.
-float stepPan(Instrument inst, int step)
-{
+float stepPan(Instrument inst, int step) {
     switch (inst) {
     case InstPluck:
         return (step % 2) ? 0.45f : -0.45f;
@@ -118,8 +113,7 @@ float stepPan(Instrument inst, int step)
 }
 
 void pushNote(std::vector<ScoreEvent> *events, Instrument inst, double startBeat, double gateBeats,
-              double pitch, float velocity, float tone, float panOffset, uint32_t seed)
-{
+              double pitch, float velocity, float tone, float panOffset, uint32_t seed) {
     ScoreEvent e;
     e.instrument = inst;
     e.note.start = beatsToSamples(startBeat);
@@ -133,13 +127,11 @@ void pushNote(std::vector<ScoreEvent> *events, Instrument inst, double startBeat
     events->push_back(e);
 }
 
-} // namespace
+}  // namespace
 
-bool parseNoteName(const std::string &token, int *midi)
-{
-    static const int semis[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
-    if (token.size() < 2 || token[0] < 'A' || token[0] > 'G')
-        return false;
+bool parseNoteName(const std::string &token, int *midi) {
+    static const int semis[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+    if (token.size() < 2 || token[0] < 'A' || token[0] > 'G') return false;
     int semi = semis[token[0] - 'A'];
     size_t i = 1;
     if (token[i] == '#') {
@@ -149,42 +141,36 @@ bool parseNoteName(const std::string &token, int *midi)
         semi--;
         i++;
     }
-    if (i >= token.size())
-        return false;
+    if (i >= token.size()) return false;
     int octave = 0;
     for (; i < token.size(); i++) {
-        if (!std::isdigit((unsigned char)token[i]))
-            return false;
+        if (!std::isdigit((unsigned char)token[i])) return false;
         octave = octave * 10 + (token[i] - '0');
     }
     *midi = 12 * (octave + 1) + semi;
     return true;
 }
 
-bool sequenceScore(std::vector<ScoreEvent> *events, std::string *error)
-{
+bool sequenceScore(std::vector<ScoreEvent> *events, std::string *error) {
     events->clear();
     uint32_t seed = 1;
     for (int s = 0; s < kSectionCount; s++) {
         const Section &sec = kSections[s];
         double from = sec.from * kPatternBeats, to = sec.to * kPatternBeats;
         for (const Lane &lane : sec.lanes) {
-            if (!lane.clip)
-                break;
+            if (!lane.clip) break;
             const Clip *clip = findClip(lane.clip);
             if (!clip) {
                 *error = std::string("section \"") + sec.name + "\": no clip \"" + lane.clip + "\"";
                 return false;
             }
             ParsedClip parsed;
-            if (!parseClip(*clip, 50, &parsed, error))
-                return false;
+            if (!parseClip(*clip, 50, &parsed, error)) return false;
             double loopBeats = parsed.stepCount * clip->stepBeats;
             for (int loop = 0; from + loop * loopBeats < to; loop++) {
                 for (const Step &st : parsed.notes) {
                     double beat = from + loop * loopBeats + st.index * clip->stepBeats;
-                    if (beat >= to - 1e-9)
-                        break;
+                    if (beat >= to - 1e-9) break;
                     double gate = std::fmin(st.length * clip->stepBeats, to - beat);
                     float u = (float)((beat - from) / (to - from));
                     float tone = lane.toneFrom + (lane.toneTo - lane.toneFrom) * u;
@@ -207,15 +193,14 @@ bool sequenceScore(std::vector<ScoreEvent> *events, std::string *error)
                 *error = "cue at " + std::to_string(cue.at) + ": bad note '" + part + "'";
                 return false;
             }
-            pushNote(events, cue.instrument, cue.at * kPatternBeats, cue.lengthBeats, midi, cue.level,
-                     cue.tone, 0.0f, seed++);
+            pushNote(events, cue.instrument, cue.at * kPatternBeats, cue.lengthBeats, midi,
+                     cue.level, cue.tone, 0.0f, seed++);
         }
     }
     return true;
 }
 
-void renderScore(MixBus &bus, const std::vector<ScoreEvent> &events)
-{
+void renderScore(MixBus &bus, const std::vector<ScoreEvent> &events) {
     for (const ScoreEvent &e : events)
         if (e.instrument == InstKick)
             mixBusAddDuck(bus, e.note.start, 0.75f * e.note.velocity, 0.1f);
@@ -223,25 +208,62 @@ void renderScore(MixBus &bus, const std::vector<ScoreEvent> &events)
     for (const ScoreEvent &e : events) {
         const VoiceNote &n = e.note;
         switch (e.instrument) {
-        case InstKick: voiceKick(bus, n); break;
-        case InstSnare: voiceSnare(bus, n); break;
-        case InstClap: voiceClap(bus, n); break;
-        case InstHat: voiceHat(bus, n); break;
-        case InstRide: voiceRide(bus, n); break;
-        case InstCrash: voiceCrash(bus, n); break;
-        case InstTom: voiceTom(bus, n); break;
-        case InstBass: voiceBass(bus, n); break;
-        case InstPad: voicePad(bus, n); break;
-        case InstLead: voiceLead(bus, n); break;
-        case InstPluck: voicePluck(bus, n); break;
-        case InstBell: voiceBell(bus, n); break;
-        case InstStab: voiceStab(bus, n); break;
-        case InstRiser: voiceRiser(bus, n); break;
-        case InstImpact: voiceImpact(bus, n); break;
-        case InstSwell: voiceSwell(bus, n); break;
-        case InstWind: voiceWind(bus, n); break;
-        case InstSubDrop: voiceSubDrop(bus, n); break;
-        case InstCount: break;
+        case InstKick:
+            voiceKick(bus, n);
+            break;
+        case InstSnare:
+            voiceSnare(bus, n);
+            break;
+        case InstClap:
+            voiceClap(bus, n);
+            break;
+        case InstHat:
+            voiceHat(bus, n);
+            break;
+        case InstRide:
+            voiceRide(bus, n);
+            break;
+        case InstCrash:
+            voiceCrash(bus, n);
+            break;
+        case InstTom:
+            voiceTom(bus, n);
+            break;
+        case InstBass:
+            voiceBass(bus, n);
+            break;
+        case InstPad:
+            voicePad(bus, n);
+            break;
+        case InstLead:
+            voiceLead(bus, n);
+            break;
+        case InstPluck:
+            voicePluck(bus, n);
+            break;
+        case InstBell:
+            voiceBell(bus, n);
+            break;
+        case InstStab:
+            voiceStab(bus, n);
+            break;
+        case InstRiser:
+            voiceRiser(bus, n);
+            break;
+        case InstImpact:
+            voiceImpact(bus, n);
+            break;
+        case InstSwell:
+            voiceSwell(bus, n);
+            break;
+        case InstWind:
+            voiceWind(bus, n);
+            break;
+        case InstSubDrop:
+            voiceSubDrop(bus, n);
+            break;
+        case InstCount:
+            break;
         }
     }
 }

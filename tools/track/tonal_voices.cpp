@@ -8,8 +8,7 @@ constexpr int kCoefEvery = 16;
 
 static double cents(double c) { return std::pow(2.0, c / 1200.0); }
 
-void voiceBass(MixBus &bus, const VoiceNote &n)
-{
+void voiceBass(MixBus &bus, const VoiceNote &n) {
     double hz = noteHz(n.pitch);
     Rng rng = rngMake(n.seed);
     Osc a = {rngUnit(rng)}, b = {rngUnit(rng)}, sub = {0.0};
@@ -23,8 +22,7 @@ void voiceBass(MixBus &bus, const VoiceNote &n)
     float gl, gr;
     panGains(n.send.pan, &gl, &gr);
     for (long i = 0; i < len; i++) {
-        if (i == n.gate)
-            adsrRelease(amp);
+        if (i == n.gate) adsrRelease(amp);
         if (i % kCoefEvery == 0)
             c = svfCoef(70.0f + (150.0f + 1900.0f * n.tone) * (0.2f + fenv), 0.32f);
         float s = oscSaw(a, incA) + oscSaw(b, incB);
@@ -33,13 +31,11 @@ void voiceBass(MixBus &bus, const VoiceNote &n)
         float x = (softClip(1.8f * lp) + 0.4f * oscSine(sub, hz / kRate)) * e * n.velocity;
         mixBusWriteMono(bus, n.start + i, x, n.send, gl, gr);
         fenv *= fcoef;
-        if (amp.stage == 3)
-            break;
+        if (amp.stage == 3) break;
     }
 }
 
-void voicePad(MixBus &bus, const VoiceNote &n)
-{
+void voicePad(MixBus &bus, const VoiceNote &n) {
     static const double detune[5] = {-13.0, -5.0, 0.0, 6.0, 12.0};
     static const float pans[5] = {-0.9f, 0.45f, 0.0f, -0.45f, 0.9f};
     double hz = noteHz(n.pitch);
@@ -60,8 +56,7 @@ void voicePad(MixBus &bus, const VoiceNote &n)
     double lfoPhase = rngUnit(rng);
     float base = 250.0f + 4200.0f * n.tone * n.tone;
     for (long i = 0; i < len; i++) {
-        if (i == n.gate)
-            adsrRelease(amp);
+        if (i == n.gate) adsrRelease(amp);
         if (i % kCoefEvery == 0) {
             float lfo = (float)std::sin(2.0 * kPi * (lfoPhase + 0.13 * i / kRate));
             c = svfCoef(base * (1.0f + 0.2f * lfo), 0.18f);
@@ -76,13 +71,11 @@ void voicePad(MixBus &bus, const VoiceNote &n)
         l = svfRun(fl, c, l).lp * e;
         r = svfRun(fr, c, r).lp * e;
         mixBusWrite(bus, n.start + i, l, r, n.send);
-        if (amp.stage == 3)
-            break;
+        if (amp.stage == 3) break;
     }
 }
 
-void voiceLead(MixBus &bus, const VoiceNote &n)
-{
+void voiceLead(MixBus &bus, const VoiceNote &n) {
     double hz = noteHz(n.pitch);
     Rng rng = rngMake(n.seed);
     Osc a = {rngUnit(rng)}, b = {rngUnit(rng)}, p = {rngUnit(rng)};
@@ -96,8 +89,7 @@ void voiceLead(MixBus &bus, const VoiceNote &n)
     float gl, gr;
     panGains(n.send.pan, &gl, &gr);
     for (long i = 0; i < len; i++) {
-        if (i == n.gate)
-            adsrRelease(amp);
+        if (i == n.gate) adsrRelease(amp);
         float t = (float)i / kRate;
         float vibDepth = t < 0.2f ? 0.0f : std::min((t - 0.2f) * 2.0f, 1.0f) * 0.22f;
         // 2^(x/12) ~ 1 + x ln2/12 for the fraction of a semitone used here
@@ -105,17 +97,16 @@ void voiceLead(MixBus &bus, const VoiceNote &n)
         if (i % kCoefEvery == 0)
             c = svfCoef(350.0f + 5200.0f * n.tone * (0.35f + 0.65f * fenv), 0.3f);
         double inc = hz * v / kRate;
-        float s = 0.5f * oscSaw(a, inc) + 0.35f * oscSaw(b, inc * detuneUp) + 0.3f * oscPulse(p, inc * 0.5, 0.35);
+        float s = 0.5f * oscSaw(a, inc) + 0.35f * oscSaw(b, inc * detuneUp) +
+                  0.3f * oscPulse(p, inc * 0.5, 0.35);
         float x = softClip(1.3f * svfRun(f, c, s).lp) * adsrNext(amp) * n.velocity;
         mixBusWriteMono(bus, n.start + i, x, n.send, gl, gr);
         fenv *= fcoef;
-        if (amp.stage == 3)
-            break;
+        if (amp.stage == 3) break;
     }
 }
 
-void voicePluck(MixBus &bus, const VoiceNote &n)
-{
+void voicePluck(MixBus &bus, const VoiceNote &n) {
     double hz = noteHz(n.pitch);
     Rng rng = rngMake(n.seed);
     Osc a = {rngUnit(rng)}, p = {rngUnit(rng)};
@@ -128,8 +119,7 @@ void voicePluck(MixBus &bus, const VoiceNote &n)
     float gl, gr;
     panGains(n.send.pan, &gl, &gr);
     for (long i = 0; i < len; i++) {
-        if (i % kCoefEvery == 0)
-            c = svfCoef(250.0f + 6500.0f * n.tone * fenv, 0.35f);
+        if (i % kCoefEvery == 0) c = svfCoef(250.0f + 6500.0f * n.tone * fenv, 0.35f);
         double inc = hz / kRate;
         float s = oscSaw(a, inc) + 0.5f * oscPulse(p, inc * 2.0, 0.5);
         float att = i < 30 ? (float)i / 30.0f : 1.0f;
@@ -140,8 +130,7 @@ void voicePluck(MixBus &bus, const VoiceNote &n)
     }
 }
 
-void voiceBell(MixBus &bus, const VoiceNote &n)
-{
+void voiceBell(MixBus &bus, const VoiceNote &n) {
     // Two-operator FM: an inharmonic ratio and a fading index give the
     // struck-metal attack that settles into a pure tone.
     double hz = noteHz(n.pitch);
@@ -156,15 +145,15 @@ void voiceBell(MixBus &bus, const VoiceNote &n)
         pm += 3.5 * hz / kRate;
         pc += hz / kRate;
         pp += 2.76 * hz / kRate;
-        float x = (float)std::sin(2.0 * kPi * pc + index * std::sin(2.0 * kPi * pm)) * std::exp(-t / decay);
+        float x = (float)std::sin(2.0 * kPi * pc + index * std::sin(2.0 * kPi * pm)) *
+                  std::exp(-t / decay);
         x += 0.25f * (float)std::sin(2.0 * kPi * pp) * std::exp(-t / 0.3f);
         float att = i < 80 ? (float)i / 80.0f : 1.0f;
         mixBusWriteMono(bus, n.start + i, 0.5f * x * att * n.velocity, n.send, gl, gr);
     }
 }
 
-void voiceStab(MixBus &bus, const VoiceNote &n)
-{
+void voiceStab(MixBus &bus, const VoiceNote &n) {
     // A short, driven, band-limited saw cluster: a punch in the low mids.
     double hz = noteHz(n.pitch);
     Rng rng = rngMake(n.seed);
@@ -177,8 +166,7 @@ void voiceStab(MixBus &bus, const VoiceNote &n)
     long len = (long)((0.16f + 0.3f * n.tone) * 6.0f * kRate);
     const double incLow = hz * cents(-10) / kRate, incHigh = hz * cents(10) / kRate;
     for (long i = 0; i < len; i++) {
-        if (i % kCoefEvery == 0)
-            c = svfCoef(300.0f + 2400.0f * fenv, 0.25f);
+        if (i % kCoefEvery == 0) c = svfCoef(300.0f + 2400.0f * fenv, 0.25f);
         float s0 = oscSaw(o[0], incLow);
         float s1 = oscSaw(o[1], hz / kRate);
         float s2 = oscSaw(o[2], incHigh);

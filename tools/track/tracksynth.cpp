@@ -12,17 +12,14 @@
 #include <cstring>
 #include <string>
 
-static double secondsSince(std::chrono::steady_clock::time_point t0)
-{
+static double secondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-static bool writeFile(const std::string &path, const void *data, size_t size)
-{
+static bool writeFile(const std::string &path, const void *data, size_t size) {
     std::string tmp = path + ".part";
     FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
@@ -32,8 +29,7 @@ static bool writeFile(const std::string &path, const void *data, size_t size)
     return true;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--raw") == 0)) {
         std::fprintf(stderr, "usage: tracksynth <out.mp3> [--raw <out.f32>]\n");
         return 2;
@@ -79,10 +75,11 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("tracksynth: %zu notes, %.2f s, %.2f LUFS, true peak %.2f dBTP (gain %+.2f dB), %zu bytes\n",
-                events.size(), (double)frames / kRate, report.loudnessLufs, report.truePeakDb, report.gainDb,
-                mp3.size());
-    std::printf("tracksynth: time render %.2f s, mix %.2f s, encode %.2f s\n", tRender, tMix - tRender,
-                tEncode - tMix);
+    std::printf("tracksynth: %zu notes, %.2f s, %.2f LUFS, true peak %.2f dBTP (gain %+.2f dB), "
+                "%zu bytes\n",
+                events.size(), (double)frames / kRate, report.loudnessLufs, report.truePeakDb,
+                report.gainDb, mp3.size());
+    std::printf("tracksynth: time render %.2f s, mix %.2f s, encode %.2f s\n", tRender,
+                tMix - tRender, tEncode - tMix);
     return 0;
 }

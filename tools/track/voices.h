@@ -4,12 +4,12 @@
 #include "mix_bus.h"
 
 struct VoiceNote {
-    long start;     // first frame
-    long gate;      // frames the note is held (sustained voices)
-    double pitch;   // MIDI note number
-    float velocity; // 0..1
-    float tone;     // brightness / size, 0..1, meaning per instrument
-    uint32_t seed;  // noise seed, different for every note
+    long start;      // first frame
+    long gate;       // frames the note is held (sustained voices)
+    double pitch;    // MIDI note number
+    float velocity;  // 0..1
+    float tone;      // brightness / size, 0..1, meaning per instrument
+    uint32_t seed;   // noise seed, different for every note
     Send send;
 };
 
