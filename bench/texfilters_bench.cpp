@@ -13,6 +13,7 @@
 #include "engine/mosk.h"
 #include "harness.h"
 #include "shell/shell.h"
+#include "shell/window.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "engine/mosk.h"
-#include "shell/shell.h"
+#include "shell/runstate.h"
 
 Texture *loadingImage;
 

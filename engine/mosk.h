@@ -1,11 +1,8 @@
 // MOSK engine: the chief header. Everything a scene or tool needs.
 #pragma once
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <GL/glu.h>
-
 #include "engine/compositing.h"
 #include "engine/generators.h"
+#include "engine/glentry.h"
 #include "engine/jpeg.h"
 #include "engine/loading.h"
 #include "engine/mesh.h"
@@ -15,8 +12,5 @@
 #include "engine/texfilters.h"
 #include "engine/texture.h"
 #include "engine/texunits.h"
-#include "particles/scratch.h"
-#include "shell/extensions.h"
 #include "shell/report.h"
 #include "shell/screen.h"
-#include "shell/window.h"

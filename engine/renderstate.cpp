@@ -1,4 +1,5 @@
 #include "engine/mosk.h"
+#include "shell/runstate.h"
 
 #include <cmath>
 
@@ -11,8 +12,6 @@ Texture *renderTarget;
 int fullClearCount;
 uint32_t randState;
 int panelLineCount;
-
-extern int loadingDone;
 
 // Blend modes in order of precedence: the first bit set wins.
 struct BlendMode {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/mosk.h"
+#include "particles/scratch.h"
 
 float mipKernel[16];
 

@@ -1,5 +1,8 @@
 // Whole-file helpers. Each is fatal ("error opening file: <path>") when the file
 // cannot be opened.
+//
+// Ground header: includes nothing of ours, so every layer may read files.
+// It lives with the music stream, its first user.
 #pragma once
 #include <cstdio>
 

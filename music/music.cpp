@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "shell/report.h"
-#include "shell/shell.h"
+#include "shell/runstate.h"
 
 float bpm;
 float pauseTime;

@@ -1,21 +1,9 @@
-// OpenGL capability checks and the extension entry points the engine calls.
+// OpenGL capability checks at start-up: they fill in the engine's entry
+// points and capability words (engine/glentry.h) and end the run when the
+// driver lacks what the production needs.
 #pragma once
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "engine/glentry.h"
 
-extern int cubeMapSupported;
-
-// Entry points fetched at start-up under their GL names; the `mgl` prefix
-// keeps them apart from the prototypes libGL's headers declare.
-extern PFNGLDRAWRANGEELEMENTSPROC mglDrawRangeElements;
-extern PFNGLMULTITEXCOORD2FARBPROC mglMultiTexCoord2fARB;
-extern PFNGLACTIVETEXTUREARBPROC mglActiveTextureARB;
-extern PFNGLCLIENTACTIVETEXTUREARBPROC mglClientActiveTextureARB;
-
-// 1 when `name` is a whole token of `list` (space separated).
-int moskHasExtensionIn(const char *list, const char *name);
-// 1 when `name` is a whole token of glGetString(GL_EXTENSIONS).
-int moskHasExtension(const char *name);
 void moskCheckExtensions();
 void moskCheckFramebuffer();
 // Fatal on any pending GL error, named.

@@ -1,5 +1,9 @@
 // Error reporting: every report is a "MOSK" message box (unless boxes are
 // off) and one stderr line "MOSK: <text>".
+//
+// Ground header: includes nothing of ours, so every layer and tool may
+// report. The reports are shown by the shell (shell/report.cpp), which
+// alone knows the window to release before the process ends.
 #pragma once
 
 // Off with --no-message-boxes: reports then go to stderr only.

@@ -1,6 +1,10 @@
 // ScreenInfo: the display choices and the sizes derived from them.
 // Written during start-up (options or setup dialog, window creation),
 // read-only afterwards.
+//
+// Ground header: includes nothing of ours, so every layer may read the
+// screen record. It stays beside the window code that fills it in
+// (shell/window.cpp, shell/options.cpp).
 #pragma once
 
 struct ScreenInfo {
@@ -22,6 +26,10 @@ struct PictureArea {
     int x, y, width, height;
 };
 PictureArea moskPictureArea();
+
+// Smallest power of two p with 2 <= p <= 65536 and p/2 < n <= p; 0 otherwise
+// (pow2Width, pow2Height and the texture sizes come from it).
+int moskPow2(int n);
 
 // Sets aspect and letterbox from a screen shape (4/3, 1.6 or 16/9).
 void moskSetAspect(float aspect);

@@ -9,6 +9,8 @@
 #include "music/music.h"
 #include "platform/platform.h"
 #include "shell/devaids.h"
+#include "shell/extensions.h"
+#include "shell/window.h"
 
 std::atomic<int> quitRequested;
 int showInfo;
@@ -17,6 +19,17 @@ int suppressQuit;
 int loadingDone;
 int loadSteps;
 long framesPresented;
+
+void moskResetRunGlobals() {
+    quitRequested = 0;
+    showInfo = 0;
+    muted = 0;
+    suppressQuit = 0;
+    loadingDone = 0;
+    loadSteps = 0;
+    framesPresented = 0;
+    runOptions = RunOptions();
+}
 
 static const char *musicPath = "data/veruvad.mp3";
 static const float musicTempo = 146.0f;

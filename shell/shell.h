@@ -1,35 +1,8 @@
 // Start-up, main loop, keyboard commands and shutdown.
 #pragma once
-#include <atomic>
+#include "shell/runstate.h"
 
 struct PlatEvent;
-
-// Ends the main loop once non-zero; incremented by Escape, window close and
-// the end of a non-looping music stream (from the audio thread).
-extern std::atomic<int> quitRequested;
-extern int showInfo;
-extern unsigned char muted;
-extern int suppressQuit;
-extern int loadingDone;
-extern int loadSteps;
-// Frames presented by the main loop so far.
-extern long framesPresented;
-
-// Options a run was started with (command line; later the setup dialog).
-struct RunOptions {
-    bool showDialog = true;  // setup dialog before the window
-    bool windowed = false;
-    bool fullscreen = false;
-    int modeWidth = 0, modeHeight = 0;  // --mode WxH
-    float aspect = 0;                   // 0: not given
-    bool loop = false;
-    int fsaa = -1;  // -1 not given, 0 off, 1 on
-    bool compo = false;
-    long frames = -1;  // --frames N: quit after N frames
-    bool noSound = false;
-    double fixedFps = 0;  // --fixed-fps R: clock from frame count
-};
-extern RunOptions runOptions;
 
 // Parses the command line into runOptions. Returns -1 to go on, or the exit
 // code to end with (0 after --help/--version, 2 on a bad option).

@@ -15,7 +15,5 @@ int moskOpenWindowFsaa(int fullscreen, int depthBits, const char *title, int x, 
                        MoskEventProc proc);
 // Releases the current set and restores the display mode. Safe in any state.
 void moskCloseWindow();
-// Smallest power of two p with 2 <= p <= 65536 and p/2 < n <= p; 0 otherwise.
-int moskPow2(int n);
 
 extern MoskEventProc moskEventProc;

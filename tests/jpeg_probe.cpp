@@ -9,6 +9,7 @@
 #include "engine/mosk.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "shell/window.h"
 
 int main(int argc, char **argv) {
     if (argc < 3) {

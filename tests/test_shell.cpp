@@ -12,6 +12,7 @@
 #include "music/music.h"
 #include "platform/platform.h"
 #include "shell/devaids.h"
+#include "shell/extensions.h"
 #include "shell/shell.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/mosk.h"
 #include "harness.h"
 #include "jpegfixture.h"
+#include "particles/scratch.h"
 #include "shell/shell.h"
 
 namespace {

@@ -1,0 +1,45 @@
+// Ground header: includes nothing of ours, so every layer may read the run
+// state without pulling in the main loop. It stays beside the loop that owns
+// and defines these words (shell/shell.cpp, shell/options.cpp).
+#pragma once
+#include <atomic>
+
+// Process-wide run state. Owner: the main loop (shell/shell.cpp); all zero
+// at start and never reset during a run, only by moskResetRunGlobals.
+//
+// Ends the main loop once non-zero; incremented by Escape, window close and
+// the end of a non-looping music stream (from the audio thread).
+extern std::atomic<int> quitRequested;
+// Information panel on; toggled by the `i` key.
+extern int showInfo;
+// Sound muted; toggled by the `m` key.
+extern unsigned char muted;
+// Set only while the window is replaced, so that closing it does not quit.
+extern int suppressQuit;
+// 1 once resource set-up has finished; loading steps then draw nothing.
+extern int loadingDone;
+// Loading steps performed so far; advanced by moskLoadingStep.
+extern int loadSteps;
+// Frames presented by the main loop so far; the --fixed-fps clock reads it.
+extern long framesPresented;
+
+// Options a run was started with (command line; later the setup dialog).
+struct RunOptions {
+    bool showDialog = true;  // setup dialog before the window
+    bool windowed = false;
+    bool fullscreen = false;
+    int modeWidth = 0, modeHeight = 0;  // --mode WxH
+    float aspect = 0;                   // 0: not given
+    bool loop = false;
+    int fsaa = -1;  // -1 not given, 0 off, 1 on
+    bool compo = false;
+    long frames = -1;  // --frames N: quit after N frames
+    bool noSound = false;
+    double fixedFps = 0;  // --fixed-fps R: clock from frame count
+};
+// Owner: moskParseOptions (shell/options.cpp), written once before start-up.
+extern RunOptions runOptions;
+
+// Test hook: every word above back to its start value, runOptions to the
+// defaults.
+void moskResetRunGlobals();
