@@ -46,7 +46,7 @@ int main() {
     loadingDone = 1;  // no loading frames inside the timings
 
     // Fixed inputs: the engine's own generator from state 0.
-    randState = 0;
+    moskTestResetRandom();
     const int n = 1024;
     std::vector<unsigned char> noise((size_t)n * n * 4);
     for (unsigned char &b : noise) b = (unsigned char)(moskRand() & 255);

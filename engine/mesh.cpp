@@ -44,8 +44,8 @@ void beginArrays(const float *positions, const float *normals, const float *texC
     }
 }
 
-void drawIndexed(const int *indices, int vertexCount, int triangleCount) {
-    mglDrawRangeElements(GL_TRIANGLES, 0, vertexCount - 1, triangleCount * 3, GL_UNSIGNED_INT,
+void drawIndexed(const int *indices, int numVertices, int numTriangles) {
+    mglDrawRangeElements(GL_TRIANGLES, 0, numVertices - 1, numTriangles * 3, GL_UNSIGNED_INT,
                          indices);
 }
 
@@ -145,25 +145,25 @@ void moskComputeNormals(Mesh *m, bool useWork) {
 
 void moskCompileMeshList(unsigned int list, const float *positions, const float *normals,
                          const float *texCoords, const float *colours, const int *indices,
-                         int vertexCount, int triangleCount) {
+                         int numVertices, int numTriangles) {
     // The array state is client state, set outside the list; the draw
     // dereferences the arrays while compiling, so the list owns its copy.
     beginArrays(positions, normals, texCoords, colours);
     glNewList(list, GL_COMPILE);
-    drawIndexed(indices, vertexCount, triangleCount);
+    drawIndexed(indices, numVertices, numTriangles);
     glEndList();
     endArrays();
 }
 
 Mesh *moskBuildMesh(const int *indices, const float *positions, const float *texCoords,
                     const float *colours, const int *normalIndices, const int *seams,
-                    int vertexCount, int triangleCount, int seamCount, RenderFlags flags) {
+                    int numVertices, int numTriangles, int seamCount, RenderFlags flags) {
     flags &= buildFlagMask;
     Mesh *m = new Mesh();
-    int v3 = 3 * vertexCount;
-    m->vertexCount = vertexCount;
-    m->triangleCount = triangleCount;
-    m->faces = new Face[triangleCount]();
+    int v3 = 3 * numVertices;
+    m->vertexCount = numVertices;
+    m->triangleCount = numTriangles;
+    m->faces = new Face[numTriangles]();
     m->positions = positions;
     m->normals = new float[v3]();
     m->texCoords = texCoords;
@@ -177,16 +177,16 @@ Mesh *moskBuildMesh(const int *indices, const float *positions, const float *tex
 
     double sum[3] = {0, 0, 0};
     float radius = 0;
-    for (int v = 0; v < vertexCount; v++) {
+    for (int v = 0; v < numVertices; v++) {
         const float *p = positions + 3 * v;
         for (int k = 0; k < 3; k++) sum[k] += p[k];
         float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (len > radius) radius = len;
     }
-    for (int k = 0; k < 3; k++) m->centre[k] = float(sum[k] / vertexCount);
+    for (int k = 0; k < 3; k++) m->centre[k] = float(sum[k] / numVertices);
     m->radius = radius;
 
-    for (int t = 0; t < triangleCount; t++) {
+    for (int t = 0; t < numTriangles; t++) {
         Face &f = m->faces[t];
         f.i0 = indices[3 * t];
         f.i1 = indices[3 * t + 1];
@@ -202,7 +202,7 @@ Mesh *moskBuildMesh(const int *indices, const float *positions, const float *tex
         // The map follows the normal direction, not the position.
         float *tc = new float[v3];
         const double twoPi = 2 * M_PI;
-        for (int v = 0; v < vertexCount; v++) {
+        for (int v = 0; v < numVertices; v++) {
             const float *n = m->normals + 3 * v;
             tc[3 * v] = float(std::atan2(n[0], n[2]) / twoPi + 0.5);
             tc[3 * v + 1] = n[1] * 0.5f + 0.5f;
@@ -224,7 +224,7 @@ Mesh *moskBuildMesh(const int *indices, const float *positions, const float *tex
         compileImmediate(m, flags);
     else
         moskCompileMeshList(m->displayList, positions, m->normals, m->texCoords, m->colours,
-                            indices, vertexCount, triangleCount);
+                            indices, numVertices, numTriangles);
 
     moskLoadingStep();
     return m;

@@ -49,7 +49,7 @@ typedef void (*DeformFn)(float *out, float time, const float *position, const fl
 // display.
 Mesh *moskBuildMesh(const int *indices, const float *positions, const float *texCoords,
                     const float *colours, const int *normalIndices, const int *seams,
-                    int vertexCount, int triangleCount, int seamCount, RenderFlags flags);
+                    int numVertices, int numTriangles, int seamCount, RenderFlags flags);
 // Builds a Mesh from a loaded model (engine/meshfile.h); the model record
 // must live as long as the Mesh.
 Mesh *moskBuildMeshData(const MeshData *model, RenderFlags flags);
@@ -63,7 +63,7 @@ void moskComputeNormals(Mesh *mesh, bool useWork);
 // colours may be null. Saves and restores all GL attributes it touches.
 void moskCompileMeshList(unsigned int list, const float *positions, const float *normals,
                          const float *texCoords, const float *colours, const int *indices,
-                         int vertexCount, int triangleCount);
+                         int numVertices, int numTriangles);
 
 // Draws the display list with flags applied; counts into the frame counters.
 void moskDrawMesh(const Mesh *mesh, RenderFlags flags);

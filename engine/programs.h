@@ -54,6 +54,9 @@ struct ShaderProgram {
     CgParam params[CgMaxParams];
 };
 
+// Process-wide. Owner: moskLoadCgPrograms, which fills these once at set-up
+// (null before); the records live until exit, never reset.
+//
 // The production's programs, in load order.
 extern ShaderProgram *vs_test, *vs_squil, *ps_test, *ps_blur, *ps_hueRotate, *ps_sentinel,
     *ps_sentinelquil, *vs_suoli, *ps_suoli, *vs_zblur, *ps_zblur, *ps_refract, *vs_pillar,

@@ -255,6 +255,16 @@ void moskDisableTextureUnits() {
     }
 }
 
+void moskTestResetRender() {
+    vertexCount = 0;
+    triangleCount = 0;
+    renderTarget = nullptr;
+    fullClearCount = 0;
+    panelLineCount = 0;
+}
+
+void moskTestResetRandom() { randState = 0; }
+
 int moskRand() {
     randState = randState * 69069u + 1u;
     return (int)(randState >> 17);

@@ -51,32 +51,87 @@ struct Camera {
     float roll;  // degrees about the view axis
 };
 
-// Per-frame counters for the information panel.
+// Process-wide state of the render state (engine/renderstate.cpp), all zero
+// at start:
+//   vertexCount, triangleCount  frame counters for the information panel;
+//                  the mesh and particle draws add to them, moskResetState
+//                  zeroes them.
+//   renderTarget   set by the caller (and left by moskBuildBlurChain) before
+//                  drawing into a texture, cleared by the caller after it and
+//                  by moskResetState.
+//   fullClearCount frames since loading ended that blackened the whole
+//                  window (moskClearScreen); never reset in a run.
+//   panelLineCount lines written into the information panel this frame;
+//                  moskResetState zeroes it.
+// moskTestResetRender puts every one back to its start value.
 extern int vertexCount;
 extern int triangleCount;
-// While set, engine viewports cover this texture's used area.
 extern Texture *renderTarget;
-extern const float opaqueBlack[4];
 extern int fullClearCount;
-extern uint32_t randState;
-// Lines written into the information panel this frame.
 extern int panelLineCount;
 
+// The random generator's state: 0 at start and never reseeded in a run, so
+// every run draws the same sequence; moskRand and moskRandFloat advance it.
+// moskTestResetRandom puts it back to 0.
+extern uint32_t randState;
+
+// The clearing request passed to moskResetState each frame.
+extern const float opaqueBlack[4];
+
+// Applies the render-state bits of `flags` (renderFlagMask): culling, depth
+// test and writes (depth function GL_LESS), the first blend bit set in the
+// order of the enum (depth function then GL_LEQUAL; BlendAlpha also turns the
+// alpha test on at > 0), flat or smooth shading and the stencil decrement.
+// Without a blend bit blending goes off; without StencilDecrement the stencil
+// state is left as it is.
 void moskSetRenderFlags(RenderFlags flags);
+// Saves every attribute group but line, transform, colour buffer, evaluator
+// and scissor, then the texture (active unit), projection and modelview
+// matrices; GL_MODELVIEW is current after it. Every engine draw brackets
+// its work with this pair.
 void moskPushState();
+// Restores what moskPushState saved. The blend and alpha functions set
+// inside the bracket outlive it; only their enable switches come back.
 void moskPopState();
+// Viewport on renderTarget's used area while it is set, else on the
+// letterboxed picture area.
 void moskApplyViewport();
+// moskApplyViewport, then -1..1 in x and y across it (orthographic,
+// identity modelview).
 void moskSetOrtho();
+// State for screen-space drawing: flags | NoCull | NoDepthTest, lighting,
+// fog, texture generation and cube maps off, smooth shading, then
+// moskSetOrtho.
 void moskFlatMode(RenderFlags flags);
+// Eye at (0, 0, -distance) looking at the origin, up +y, near 0.1, far 1000,
+// fov 90 degrees, no shift or roll.
 Camera moskDefaultCamera(float distance);
+// Viewport, the 16:9 perspective of `camera` (lens shift, fov, roll) and its
+// look-at; identity texture matrix on the active unit. Returns 0.
 int moskSetCamera(const Camera *camera);
+// Linear fog in `colour` from start to end (eye distances); it stays on
+// until a reset, moskFlatMode or the end of the enclosing bracket. Returns 0.
 int moskSetFog(const float *colour, float start, float end);
+// The fixed-function baseline of every frame (culling, depth, lighting,
+// texturing, materials, multisampling...), then, when clearColour is not
+// null, moskClearScreen: the picture is always cleared to black. Zeroes the
+// frame counters and clears renderTarget.
 void moskResetState(const float *clearColour);
+// Clears colour and depth of the viewport; during the first eight frames
+// after loading the whole window too, so no back buffer keeps old pixels
+// in the letterbox bands.
 void moskClearScreen();
+// Texturing off on units 3 down to 0; unit 0 is active afterwards.
 void moskDisableTextureUnits();
 
+// The random generator: one linear congruential sequence shared by every
+// caller, so what a generator makes depends on the order of generation.
 int moskRand();         // 0..32767
 float moskRandFloat();  // 0..1
 // Unit normal of triangle (a, b, c), counter-clockwise front. A zero-area
 // triangle gives (0, 0, 1) rather than NaN.
 void moskFaceNormal(const float *a, const float *b, const float *c, float *out);
+
+// Test hooks: the state above back to its start value.
+void moskTestResetRender();
+void moskTestResetRandom();

@@ -6,7 +6,8 @@
 
 #include "engine/texture.h"
 
-// The 16 normalised taps of the last moskBuildMipmaps call.
+// Process-wide. Owner: moskBuildMipmaps, which rewrites it on every call:
+// the 16 normalised taps of the last call. Zero before the first.
 extern float mipKernel[16];
 // Cell corners (uLow, vLow, uHigh, vHigh) of the ten atlas cells.
 extern const float blurAtlasCells[10][4];

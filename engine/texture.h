@@ -20,8 +20,9 @@ typedef uint32_t (*RecolourFn)(uint32_t rgba);
 // The option bits a constructor keeps in Texture::flags (TexNoMipmap | TexCubeMap).
 extern const uint32_t textureOptionMask;  // 0x08000020
 
-// Base textures made at start-up: 1x1 opaque white, and the screen-sized
-// render target.
+// Process-wide. The base textures, made once by the shell's start-up
+// (moskInit) and kept until exit: 1x1 opaque white, and the screen-sized
+// render target. Null before start-up; never reset.
 extern Texture *whiteTexture;
 extern Texture *screenTexture;
 

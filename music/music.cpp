@@ -153,6 +153,13 @@ void moskMusicClose() {
     musicChannel = -1;
 }
 
+void moskTestResetMusic() {
+    moskMusicClose();
+    bpm = 0;
+    pauseTime = 0;
+    for (float &bin : spectrumBins) bin = 0;
+}
+
 void moskAnalyzeAudio() {
     int64_t frame = (int64_t)std::llround(positionMs() * platSoundRate / 1000.0);
     platSoundSpectrum(&musicPcm, frame, spectrumBins);

@@ -5,16 +5,20 @@
 
 struct PlatStream;
 
+// Process-wide state of the music stream (music/music.cpp). Set by
+// moskMusicPlay when the music starts, released by moskMusicClose at
+// shutdown; moskTestResetMusic closes the stream and puts every word back.
+//
 // Tempo in beats per minute, set when the music starts.
 extern float bpm;
-// Frozen clock value; 0 means the clock runs.
+// Frozen clock value; 0 means the clock runs. Written by the Pause key.
 extern float pauseTime;
 // The playing stream (null before moskMusicPlay and after moskMusicClose).
 extern PlatStream *musicStream;
 // -1 until the stream plays; a second moskMusicPlay then does nothing.
 extern int musicChannel;
-// The newest spectrum (moskAnalyzeAudio): 512 magnitudes 0..1 from 0 Hz
-// upwards, never null.
+// The newest spectrum (moskAnalyzeAudio, once a frame): 512 magnitudes 0..1
+// from 0 Hz upwards, never null; all zero until the first analysis.
 extern const float *spectrum;
 
 // Checks the sound libraries and opens the output device (none with
@@ -39,3 +43,7 @@ int moskStreamEnd(PlatStream *stream, void *buffer, int length, void *userdata);
 const char *moskSoundErrorText(int code);
 // Takes the spectrum of the samples being heard now into `spectrum`.
 void moskAnalyzeAudio();
+
+// Test hooks: closes the stream and puts the state above back to its start
+// value.
+void moskTestResetMusic();

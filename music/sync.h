@@ -8,7 +8,8 @@ const int syncRowCount = 8057;  // 322.28 s
 const int syncChannels = 4;
 const double syncRowMs = 40.0;
 
-// The table; all zeros until loaded.
+// Process-wide. Owner: moskLoadSyncEnvelope, which fills it once when the
+// music starts; all zeros until then, never reset.
 extern float syncEnvelope[syncRowCount][syncChannels];
 
 // Loads the table file; fatal (naming the file) when it is missing, has the

@@ -29,6 +29,8 @@ struct QuadTables {
     uint32_t *indices;
     uint32_t capacity;
 };
+// Process-wide. Owner: the two builders (particles/quads.cpp); kept for the
+// whole run once built, never reset.
 extern QuadTables particleQuadTables;
 extern QuadTables spriteQuadTables;
 

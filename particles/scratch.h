@@ -5,10 +5,18 @@
 //   float *a = (float *)moskTempAlloc(n * sizeof(float));
 //   ...                                     // callees take and free their own marks
 //   moskTempFree(mark);                     // before returning
+//
+// Ground header: includes nothing of ours, so the engine's filters may use
+// the heap as well as the particle renderer.
 #pragma once
 #include <cstdint>
 
 extern const uint32_t scratchHeapSize;  // 33554432
+
+// Process-wide state of this unit (particles/scratch.cpp): the heap's top is
+// private and moves only through marks, so every caller that frees its
+// mark leaves the heap as it found it; the scope stack below likewise
+// through push and pop. Nothing resets them otherwise.
 
 // 16-byte-aligned, uninitialised. Size 0 takes a mark. Fatal
 // "out of tempmalloc" when the block cannot hold `size` more bytes.

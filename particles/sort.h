@@ -14,8 +14,9 @@ struct SortEntry {
     int32_t particle;  // particle number
 };
 
-// The table the front end fills and moskRadixSort orders; the other buffer
-// and the four byte histograms are the sort's own work space.
+// Process-wide work space (particles/sort.cpp), rewritten by every drawing
+// call and never reset: the table the front end fills and moskRadixSort
+// orders; the other buffer and the four byte histograms are the sort's own.
 extern SortEntry sortTable[maxSortCount];
 extern SortEntry sortTableOther[maxSortCount];
 extern uint32_t sortHistograms[4][256];

@@ -59,6 +59,12 @@ void moskScreenshot() {
     screenshotCount++;
 }
 
+void moskTestResetDevAids() {
+    for (int &tick : ticktable) tick = 0;
+    tickCount = 0;
+    screenshotCount = 0;
+}
+
 void moskRecordTick(float t) {
     if (tickCount >= tickTableSize) return;
     ticktable[tickCount++] = (int)(t * 64);

@@ -2,6 +2,10 @@
 #pragma once
 
 enum { tickTableSize = 1024 };
+// Process-wide state of the developer aids (shell/devaids.cpp): the ticks
+// recorded by Space (moskRecordTick), kept for the whole run and written on
+// Escape. The screenshot number is private to the unit. All zero at start;
+// moskTestResetDevAids puts them back.
 extern int ticktable[tickTableSize];
 extern int tickCount;
 
@@ -11,3 +15,6 @@ void moskScreenshot();
 void moskWriteTicks();
 // Records trunc(t * 64); ignored once the table is full.
 void moskRecordTick(float t);
+
+// Test hooks: no ticks recorded, screenshots numbered from 0 again.
+void moskTestResetDevAids();

@@ -6,7 +6,8 @@
 // alone knows the window to release before the process ends.
 #pragma once
 
-// Off with --no-message-boxes: reports then go to stderr only.
+// Process-wide. Owner: the command line (shell/options.cpp): 1 at start, 0
+// with --no-message-boxes (reports then go to stderr only); never reset.
 extern int messageBoxesEnabled;
 
 // Shows the report, releases the window, restores the display, exits with 1.

@@ -5,7 +5,7 @@
 #include <atomic>
 
 // Process-wide run state. Owner: the main loop (shell/shell.cpp); all zero
-// at start and never reset during a run, only by moskResetRunGlobals.
+// at start and never reset in a run (the counters only grow).
 //
 // Ends the main loop once non-zero; incremented by Escape, window close and
 // the end of a non-looping music stream (from the audio thread).
@@ -40,6 +40,6 @@ struct RunOptions {
 // Owner: moskParseOptions (shell/options.cpp), written once before start-up.
 extern RunOptions runOptions;
 
-// Test hook: every word above back to its start value, runOptions to the
+// Test hooks: every word above back to its start value, runOptions to the
 // defaults.
-void moskResetRunGlobals();
+void moskTestResetRun();

@@ -19,6 +19,8 @@ struct ScreenInfo {
     int finalVersion = 1;
 };
 
+// Process-wide. Owner: the shell (shell/options.cpp, shell/window.cpp),
+// which fills it in during start-up; read-only afterwards, never reset.
 extern ScreenInfo screenInfo;
 
 // Picture area of the 16:9 picture inside the window (the letterbox band).

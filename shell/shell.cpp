@@ -20,7 +20,7 @@ int loadingDone;
 int loadSteps;
 long framesPresented;
 
-void moskResetRunGlobals() {
+void moskTestResetRun() {
     quitRequested = 0;
     showInfo = 0;
     muted = 0;

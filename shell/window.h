@@ -16,4 +16,6 @@ int moskOpenWindowFsaa(int fullscreen, int depthBits, const char *title, int x, 
 // Releases the current set and restores the display mode. Safe in any state.
 void moskCloseWindow();
 
+// Process-wide. Owner: this unit (shell/window.cpp): the procedure of the
+// current window, set by each open; never reset.
 extern MoskEventProc moskEventProc;

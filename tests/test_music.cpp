@@ -97,11 +97,8 @@ protected:
         return platNowMs() - start;
     }
     void TearDown() override {
-        moskMusicClose();
-        pauseTime = 0;
-        quitRequested = 0;
-        framesPresented = 0;
-        runOptions = RunOptions();
+        moskTestResetMusic();
+        moskTestResetRun();
     }
 };
 

@@ -32,7 +32,7 @@ TEST_F(ProgramTest, AllProgramsCompileLinkAndExposeTheirParameters) {
     auto getShaderiv = (PFNGLGETSHADERIVPROC)platGetProcAddress("glGetShaderiv");
     ASSERT_TRUE(getUniformLocation && getShaderiv);
 
-    int vertexCount = 0;
+    int vertexPrograms = 0;
     for (ShaderProgram *p : cgPrograms) {
         ASSERT_NE(p, nullptr);
         SCOPED_TRACE(p->name);
@@ -40,7 +40,7 @@ TEST_F(ProgramTest, AllProgramsCompileLinkAndExposeTheirParameters) {
         GLint ok = 0;
         getShaderiv(p->shader, GL_COMPILE_STATUS, &ok);
         EXPECT_EQ(ok, GL_TRUE);
-        if (p->kind == CgVertex) vertexCount++;
+        if (p->kind == CgVertex) vertexPrograms++;
         GLuint alone =
             p->kind == CgVertex ? moskCgLinkPair(p, nullptr) : moskCgLinkPair(nullptr, p);
         ASSERT_NE(alone, 0u);
@@ -48,7 +48,7 @@ TEST_F(ProgramTest, AllProgramsCompileLinkAndExposeTheirParameters) {
         for (int i = 0; i < p->paramCount; i++)
             EXPECT_GE(getUniformLocation(alone, p->params[i].name), 0) << p->params[i].name;
     }
-    EXPECT_EQ(vertexCount, 6);
+    EXPECT_EQ(vertexPrograms, 6);
     EXPECT_EQ(ps_hueRotate->paramCount, 2);
     EXPECT_EQ(vs_pillar->paramCount, 5);
 

@@ -244,9 +244,9 @@ TEST_F(RenderState, CameraUsesSixteenByNineWhateverTheScreen) {
 TEST_F(RenderState, ClearsLeaveTheLetterboxBandsBlackAndCountFullClears) {
     ScreenInfo saved = screenInfo;
     moskSetAspect(4.0f / 3.0f);  // letterbox bands of 60 rows in 640 x 480
-    int savedDone = loadingDone, savedCount = fullClearCount;
+    int savedDone = loadingDone;
+    moskTestResetRender();
     loadingDone = 1;
-    fullClearCount = 0;
     for (int frame = 0; frame < 10; frame++) {
         glViewport(0, 0, screenInfo.width, screenInfo.height);
         glClearColor(1, 1, 1, 1);
@@ -260,20 +260,20 @@ TEST_F(RenderState, ClearsLeaveTheLetterboxBandsBlackAndCountFullClears) {
     }
     EXPECT_EQ(fullClearCount, 10);
     loadingDone = savedDone;
-    fullClearCount = savedCount;
+    moskTestResetRender();
     screenInfo = saved;
     moskApplyViewport();
 }
 
 TEST(RandomNumbers, SequenceFromStateZero) {
-    randState = 0;
+    moskTestResetRandom();
     const int expected[] = {0, 0, 3628, 25004, 5897, 29585};
     const uint32_t states[] = {1, 69070, 475628535, 3277404108u, 772999773, 3877832058u};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(moskRand(), expected[i]);
         EXPECT_EQ(randState, states[i]);
     }
-    randState = 0;
+    moskTestResetRandom();
     EXPECT_NEAR(moskRandFloat(), 2.33e-10, 0.01e-10);
     EXPECT_NEAR(moskRandFloat(), 1.608e-05, 0.001e-5);
     EXPECT_NEAR(moskRandFloat(), 0.1107, 0.0001);

@@ -106,10 +106,10 @@ TEST(Run, SigtermEndsTheRunLikeAWindowClose) {
 class Keys : public GlTest {
 protected:
     void SetUp() override {
-        quitRequested = 0;
-        tickCount = 0;
+        moskTestResetRun();
+        moskTestResetDevAids();
     }
-    void TearDown() override { quitRequested = 0; }
+    void TearDown() override { moskTestResetRun(); }
 
     static void text(const char *t) {
         PlatEvent ev = {};

@@ -137,10 +137,10 @@ TEST_F(Textures, GreyscaleJpegIsExpandedToRgb) {
 
 TEST_F(Textures, NoiseAndSolidTextures) {
     // Two generator steps per texel: grey from moskRand, alpha from moskRandFloat.
-    randState = 0;
+    moskTestResetRandom();
     TexLevel one = readLevel(moskNoiseTexture(1, 1, TexNoMipmap), 0);
     expectTexel(one.at(0, 0), 0, 0, 0, 0, 0, "states 1 and 69070");
-    randState = 0;
+    moskTestResetRandom();
     Texture *n = moskNoiseTexture(2, 1, TexNoMipmap | TexClamp);
     EXPECT_EQ(n->flags, (uint32_t)TexNoMipmap);
     EXPECT_FLOAT_EQ(n->scaleS, 1.0f);
