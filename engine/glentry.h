@@ -19,7 +19,9 @@ extern PFNGLMULTITEXCOORD2FARBPROC mglMultiTexCoord2fARB;
 extern PFNGLACTIVETEXTUREARBPROC mglActiveTextureARB;
 extern PFNGLCLIENTACTIVETEXTUREARBPROC mglClientActiveTextureARB;
 
-// 1 when `name` is a whole token of `list` (space separated).
-int moskHasExtensionIn(const char *list, const char *name);
 // 1 when `name` is a whole token of glGetString(GL_EXTENSIONS).
 int moskHasExtension(const char *name);
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// 1 when `name` is a whole token of `list` (space separated).
+int moskHasExtensionIn(const char *list, const char *name);

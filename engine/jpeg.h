@@ -11,6 +11,7 @@
 // another colour layout.
 unsigned char *moskLoadJpeg(const char *path, int *outWidth, int *outHeight);
 
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // A colour image and an optional alpha image, decoded and checked to match.
 struct ImagePair {
     unsigned char *colour;  // RGB, or null: all white

@@ -50,9 +50,6 @@ typedef void (*DeformFn)(float *out, float time, const float *position, const fl
 Mesh *moskBuildMesh(const int *indices, const float *positions, const float *texCoords,
                     const float *colours, const int *normalIndices, const int *seams,
                     int numVertices, int numTriangles, int seamCount, RenderFlags flags);
-// Builds a Mesh from a loaded model (engine/meshfile.h); the model record
-// must live as long as the Mesh.
-Mesh *moskBuildMeshData(const MeshData *model, RenderFlags flags);
 
 // Fills normals from positions (and the faces' normals), or workNormals
 // from workPositions when useWork is set. Seam duplicates take their
@@ -79,3 +76,8 @@ void moskDrawMeshExploded(const Mesh *mesh, float faceScale, float amount, float
 // Disables the vertex, normal, colour and all four texture-coordinate
 // client arrays; client unit 0 stays selected.
 void moskDisableArrays();
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// Builds a Mesh from a loaded model (engine/meshfile.h); the model record
+// must live as long as the Mesh.
+Mesh *moskBuildMeshData(const MeshData *model, RenderFlags flags);

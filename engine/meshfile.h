@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// The production's models come from these files, made by the data tools.
+
 // One decoded model. The arrays are flat: 3 floats or ints per vertex or
 // triangle, 2 ints per seam pair. normalIndices and seams are empty when
 // seamCount is 0.

@@ -74,9 +74,12 @@
 //
 // Every header lists the engine's own calls first. Helpers that only this
 // implementation needs (pieces split out of an operation, the command line,
-// conversions for SDL2 and GLSL) follow under a "Port helpers" mark, and
-// calls that exist only so the tests can reach inside under a "Test hooks"
-// mark. A scene uses neither.
+// model and envelope files, GLSL linking) follow under a "---- Port
+// helpers" mark, and calls that exist only so the tests can reach inside
+// under a "---- Test hooks" mark; the hooks that put process-wide state
+// back to its start value are all named moskTestReset<Module>. A scene uses
+// neither. The platform layer (platform/, prefix `plat`) sits under all of
+// it and is called by the engine, the music and the shell only.
 #pragma once
 #include "engine/compositing.h"
 #include "engine/generators.h"

@@ -72,8 +72,6 @@ void moskInitCgProfiles();
 // Compiles every program in table order, links each one alone to check it,
 // and looks up its parameters. Fatal on any missing file or driver error.
 void moskLoadCgPrograms();
-// The program of that name, or null.
-ShaderProgram *moskCgProgram(const char *name);
 
 // Binds fragment (and vertex, when not null) and uploads every parameter
 // value set so far.
@@ -92,6 +90,11 @@ void moskCgDisableTexture(ShaderProgram *program, const char *name);
 void moskCgSet3f(ShaderProgram *program, const char *name, float x, float y, float z);
 void moskCgSet1f(ShaderProgram *program, const char *name, float x);
 
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // The GL program object of the pair, linking and caching it on first use
 // (fatal naming both files when the link fails).
 unsigned int moskCgLinkPair(ShaderProgram *vertex, ShaderProgram *fragment);
+
+// ---- Test hooks: only for the tests ----
+// The program of that name, or null.
+ShaderProgram *moskCgProgram(const char *name);

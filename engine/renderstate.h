@@ -132,6 +132,7 @@ float moskRandFloat();  // 0..1
 // triangle gives (0, 0, 1) rather than NaN.
 void moskFaceNormal(const float *a, const float *b, const float *c, float *out);
 
-// Test hooks: the state above back to its start value.
+// ---- Test hooks: only for the tests ----
+// The state above back to its start value.
 void moskTestResetRender();
 void moskTestResetRandom();

@@ -33,8 +33,6 @@ void moskMusicPlay(const char *path, float tempo, int loop);
 float moskMusicTime();
 // Plays from DemoTime t (negative: from the start).
 void moskMusicSeek(float t);
-// Silences the output; the clock goes on.
-void moskMusicMute(int on);
 void moskMusicClose();
 // Stream end notification (audio thread): a null buffer means the end of a
 // non-looping stream and asks the main loop to quit. Returns 1.
@@ -44,6 +42,10 @@ const char *moskSoundErrorText(int code);
 // Takes the spectrum of the samples being heard now into `spectrum`.
 void moskAnalyzeAudio();
 
-// Test hooks: closes the stream and puts the state above back to its start
-// value.
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// Silences the output; the clock goes on.
+void moskMusicMute(int on);
+
+// ---- Test hooks: only for the tests ----
+// Closes the stream and puts the state above back to its start value.
 void moskTestResetMusic();

@@ -12,9 +12,11 @@ const double syncRowMs = 40.0;
 // music starts; all zeros until then, never reset.
 extern float syncEnvelope[syncRowCount][syncChannels];
 
-// Loads the table file; fatal (naming the file) when it is missing, has the
-// wrong size or holds a value that is not a non-negative number.
-void moskLoadSyncEnvelope(const char *path);
 // Channel c (0..3) at DemoTime T, interpolated between the two rows around
 // it; clamped to the first and last row.
 float syncLookup(int c, float T);
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// Loads the table file; fatal (naming the file) when it is missing, has the
+// wrong size or holds a value that is not a non-negative number.
+void moskLoadSyncEnvelope(const char *path);

@@ -34,6 +34,23 @@ struct QuadTables {
 extern QuadTables particleQuadTables;
 extern QuadTables spriteQuadTables;
 
+// Builds and draws one batch: positions (3 floats per particle), rotations
+// (fraction of a turn) and sizes may be null; colours RGBA or null. Drawn
+// with renderFlags | NoCull, lighting off, texture on unit 0 modulated by
+// the colour. Adds 4n vertices and 2n triangles to the frame counters.
+void moskDrawParticleBatch(const float *positions, const float *rotations, const float *sizes,
+                           const float *colours, const int32_t *kept, int n, const float *right,
+                           const float *up, Texture *texture, float sizeScale, float colourScale,
+                           uint32_t particleFlags, RenderFlags renderFlags);
+// The same for a sprite sheet: colours are RGB or null; fade (0 ... 1)
+// selects and blends two neighbouring cells, pnum selects the row.
+void moskDrawSpriteBatch(const SpriteSheet *sheet, const float *positions, const float *rotations,
+                         const float *sizes, const float *colours, const int32_t *kept, int n,
+                         const float *right, const float *up, const float *fade,
+                         const int32_t *pnum, float sizeScale, float colourScale,
+                         uint32_t particleFlags, RenderFlags renderFlags);
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Per particle the vertex arrays hold four corners A, B, C, D: 3 floats
 // each for positions, 2 per texture unit, 4 (RGBA) for colours. Index 0
 // gives an upright square (A top left, B top right, C bottom right, D
@@ -56,19 +73,3 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
                           const int32_t *pnum, float sizeScale, float colourScale,
                           uint32_t particleFlags, float *corners, float *texCoords0,
                           float *texCoords1, float *cornerColours);
-
-// Builds and draws one batch: positions (3 floats per particle), rotations
-// (fraction of a turn) and sizes may be null; colours RGBA or null. Drawn
-// with renderFlags | NoCull, lighting off, texture on unit 0 modulated by
-// the colour. Adds 4n vertices and 2n triangles to the frame counters.
-void moskDrawParticleBatch(const float *positions, const float *rotations, const float *sizes,
-                           const float *colours, const int32_t *kept, int n, const float *right,
-                           const float *up, Texture *texture, float sizeScale, float colourScale,
-                           uint32_t particleFlags, RenderFlags renderFlags);
-// The same for a sprite sheet: colours are RGB or null; fade (0 ... 1)
-// selects and blends two neighbouring cells, pnum selects the row.
-void moskDrawSpriteBatch(const SpriteSheet *sheet, const float *positions, const float *rotations,
-                         const float *sizes, const float *colours, const int32_t *kept, int n,
-                         const float *right, const float *up, const float *fade,
-                         const int32_t *pnum, float sizeScale, float colourScale,
-                         uint32_t particleFlags, RenderFlags renderFlags);

@@ -24,8 +24,6 @@ void *moskTempAlloc(uint32_t size);
 // Releases everything allocated since `mark`. Fatal "tmpfree error" for a
 // mark above the current pointer or outside the block.
 void moskTempFree(void *mark);
-// Bytes currently taken (alignment included).
-uint32_t moskTempUsed();
 
 struct ProfileScope {
     const char *label;
@@ -38,3 +36,7 @@ extern ProfileScope *profileScopeTop;
 ProfileScope *moskNodeNew(const char *label);
 // Pops `scope` (the top) and frees it.
 void moskNodeFree(ProfileScope *scope);
+
+// ---- Test hooks: only for the tests ----
+// Bytes currently taken (alignment included).
+uint32_t moskTempUsed();

@@ -25,11 +25,11 @@ extern uint32_t sortHistograms[4][256];
 // (-0.0 before +0.0; negative keys first). Keys must not be NaN.
 void moskRadixSort(int count);
 
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // The unsigned value whose order is the float's numeric order.
 static inline uint32_t moskSortValue(uint32_t bits) {
     return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
 }
-
 // Front end of a drawing call. Fatal "dumbass" above maxSortCount. Fills the
 // sort table with keys (position - eye) . (target - eye) / |target - eye|^2,
 // sorts them when `sort` is set, and walks the table from its end: unless

@@ -67,8 +67,6 @@ struct PlatEvent {
 
 // Removes one pending event; false when the queue is empty.
 bool platPollEvent(PlatEvent *ev);
-// Puts a synthetic event on the queue (tests, scripted runs).
-void platPushEvent(const PlatEvent &ev);
 
 // Modal message box captioned `caption`. Returns false when no box could be
 // shown (no display, no dialog helper); the caller then relies on stderr.
@@ -77,3 +75,7 @@ bool platMessageBox(const char *caption, const char *text, bool isError);
 // Monotonic milliseconds since an arbitrary start.
 double platNowMs();
 void platSleepMs(int ms);
+
+// ---- Test hooks: only for the tests ----
+// Puts a synthetic event on the queue (tests, scripted runs).
+void platPushEvent(const PlatEvent &ev);

@@ -13,8 +13,11 @@ extern int tickCount;
 void moskScreenshot();
 // Writes the recorded ticks to "ticks.inc" as a C table.
 void moskWriteTicks();
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Records trunc(t * 64); ignored once the table is full.
 void moskRecordTick(float t);
 
-// Test hooks: no ticks recorded, screenshots numbered from 0 again.
+// ---- Test hooks: only for the tests ----
+// No ticks recorded, screenshots numbered from 0 again.
 void moskTestResetDevAids();

@@ -4,8 +4,15 @@
 #pragma once
 #include "engine/glentry.h"
 
+// Fatal without multitexturing (four units), the combiners or the entry
+// points; warns about a missing cube map or dot3; fills in glentry.h; with
+// anti-aliasing chosen, replaces the window by a multisampled one.
 void moskCheckExtensions();
+// Fatal when the framebuffer has no alpha bits.
 void moskCheckFramebuffer();
 // Fatal on any pending GL error, named.
 void moskCheckGlError();
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// The name of a GL error code ("GL_INVALID_ENUM"...).
 const char *moskGlErrorName(GLenum e);

@@ -40,6 +40,6 @@ struct RunOptions {
 // Owner: moskParseOptions (shell/options.cpp), written once before start-up.
 extern RunOptions runOptions;
 
-// Test hooks: every word above back to its start value, runOptions to the
-// defaults.
+// ---- Test hooks: only for the tests ----
+// Every word above back to its start value, runOptions to the defaults.
 void moskTestResetRun();

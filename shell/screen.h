@@ -23,15 +23,15 @@ struct ScreenInfo {
 // which fills it in during start-up; read-only afterwards, never reset.
 extern ScreenInfo screenInfo;
 
+// Smallest power of two p with 2 <= p <= 65536 and p/2 < n <= p; 0 otherwise
+// (pow2Width, pow2Height and the texture sizes come from it).
+int moskPow2(int n);
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Picture area of the 16:9 picture inside the window (the letterbox band).
 struct PictureArea {
     int x, y, width, height;
 };
 PictureArea moskPictureArea();
-
-// Smallest power of two p with 2 <= p <= 65536 and p/2 < n <= p; 0 otherwise
-// (pow2Width, pow2Height and the texture sizes come from it).
-int moskPow2(int n);
-
 // Sets aspect and letterbox from a screen shape (4/3, 1.6 or 16/9).
 void moskSetAspect(float aspect);

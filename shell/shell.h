@@ -4,16 +4,17 @@
 
 struct PlatEvent;
 
+// Start-up up to a ready context and the base textures.
+void moskInit();
+// Handles one event: the keyboard commands and window close.
+void moskWindowProc(const PlatEvent &ev);
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Parses the command line into runOptions. Returns -1 to go on, or the exit
 // code to end with (0 after --help/--version, 2 on a bad option).
 int moskParseOptions(int argc, char **argv);
 // Turns runOptions into the ScreenInfo choices (display mode, aspect...).
 void moskApplyOptions();
-
-// Start-up up to a ready context and the base textures.
-void moskInit();
-// Handles one event: the keyboard commands and window close.
-void moskWindowProc(const PlatEvent &ev);
 // Renders one frame, always to the end, and checks for GL errors.
 void moskRenderFrame();
 // One turn of the main loop: handle one event, or render one frame when
