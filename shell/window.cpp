@@ -4,8 +4,8 @@
 
 #include "platform/platform.h"
 #include "shell/report.h"
+#include "shell/runstate.h"
 #include "shell/screen.h"
-#include "shell/shell.h"
 
 ScreenInfo screenInfo;
 MoskEventProc moskEventProc;
