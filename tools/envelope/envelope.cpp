@@ -1,8 +1,11 @@
 // syncenvelope <track.mp3> <table.sync>
 // Decodes the track with the demo's own sound layer and writes its sync
 // envelope: syncRowCount rows of four little-endian float32, no header.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "bands.h"
@@ -22,6 +25,8 @@ int main(int argc, char **argv) {
     if (argc != 3) toolFail("usage: syncenvelope <track.mp3> <table.sync>");
     messageBoxesEnabled = 0;  // the engine's file reader reports to stderr only
     const char *trackPath = argv[1], *tablePath = argv[2];
+    // A missing track is the usual mistake: report it the tools' way.
+    if (access(trackPath, R_OK) != 0) toolFail("cannot read %s: %s", trackPath, strerror(errno));
     unsigned char *file = moskReadFile(trackPath);
     long size = moskFileSize(trackPath);
     PlatPcm pcm;
