@@ -24,6 +24,7 @@
 #include "platform/sound.h"
 #include "shell/shell.h"
 #include "tone.h"
+#include "tools/toolkit/files.h"
 
 static const float tempo = 146.0f;
 static const double patternMs = 16 * 60000.0 / tempo;
@@ -116,13 +117,8 @@ int main() {
 
     const std::string tone = dir + "/tone.mp3";
     writeToneMp3(tone, 12.0);
-    {
-        // A zero envelope table beside the tone, as the stream start expects.
-        FILE *f = fopen((dir + "/tone.sync").c_str(), "wb");
-        std::vector<float> zeros(syncRowCount * syncChannels, 0.0f);
-        fwrite(zeros.data(), sizeof(float), zeros.size(), f);
-        fclose(f);
-    }
+    // A zero envelope table beside the tone, as the stream start expects.
+    writeFileAtomic(dir + "/tone.sync", std::vector<float>(syncRowCount * syncChannels, 0.0f));
     // The first spectrum plans the FFT; keep that out of the first run's
     // start-up, which the drift would otherwise include.
     float bins[platSpectrumBins];

@@ -8,18 +8,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "particles/particles.h"
+#include "tools/toolkit/random.h"
 
 namespace {
 
 std::vector<SortEntry> depthPairs(int n) {
-    std::mt19937 rng(42);
-    std::uniform_real_distribution<float> key(-0.5f, 40.0f);
+    Rng rng = rngMake(42);
     std::vector<SortEntry> pairs(n);
-    for (int i = 0; i < n; i++) pairs[i] = {key(rng), i};
+    for (int i = 0; i < n; i++) pairs[i] = {rngRange(rng, -0.5f, 40.0f), i};
     return pairs;
 }
 
@@ -50,13 +49,12 @@ BENCHMARK(BM_StdStableSort)->Arg(20000)->Arg(262144);
 
 void BM_ParticleQuads(benchmark::State &state) {
     const int n = 20000;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> u(-5, 5), unit(0, 1);
+    Rng rng = rngMake(7);
     std::vector<float> positions(3 * n), rotations(n), sizes(n), colours(4 * n);
-    for (float &p : positions) p = u(rng);
-    for (float &r : rotations) r = unit(rng);
-    for (float &s : sizes) s = unit(rng);
-    for (float &c : colours) c = unit(rng);
+    for (float &p : positions) p = rngRange(rng, -5, 5);
+    for (float &r : rotations) r = rngUnit(rng);
+    for (float &s : sizes) s = rngUnit(rng);
+    for (float &c : colours) c = rngUnit(rng);
     std::vector<int32_t> kept(n);
     for (int i = 0; i < n; i++) kept[i] = n - 1 - i;
     std::vector<float> corners(12 * n), texCoords(8 * n), cornerColours(16 * n);
@@ -82,10 +80,9 @@ struct ShrineCase {
 const ShrineCase &shrineCase() {
     static ShrineCase c;
     if (!c.particles.empty()) return c;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-4, 4);
+    Rng rng = rngMake(5);
     while (c.particles.size() < 3 * 10000) {
-        float x = u(rng), z = u(rng);
+        float x = rngRange(rng, -4, 4), z = rngRange(rng, -4, 4);
         if (std::sqrt(x * x + z * z) <= 4) c.particles.insert(c.particles.end(), {x, 0, z});
     }
     for (int l = 0; l < 7; l++)

@@ -10,12 +10,10 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/window.h"
+#include "tools/toolkit/fail.h"
 
 int main(int argc, char **argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: jpeg_probe colour|- alpha|- [atlas]\n");
-        return 2;
-    }
+    if (argc < 3) toolFail("usage: jpeg_probe colour|- alpha|- [atlas]");
     std::vector<std::string> args = {"jpeg_probe",         "--windowed", "--no-dialog",
                                      "--no-message-boxes", "--mode",     "640x480"};
     std::vector<char *> av;

@@ -1,44 +1,23 @@
-// Small JPEG fixtures written by the tests themselves through libjpeg.
+// Small JPEG fixtures written by the tests themselves through the tools' kit.
 #pragma once
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "tools/toolkit/files.h"
+#include "tools/toolkit/jpeg.h"
 
 // Pixel (x, y) -> component bytes (1 grey, 3 RGB, 4 CMYK).
 typedef std::function<void(int x, int y, unsigned char *out)> PixelFn;
 
+// Fills a w x h picture from `pixel` and writes it to `path` as a JPEG.
 inline bool writeJpeg(const std::string &path, int w, int h, int components, PixelFn pixel,
                       int quality = 100) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = (JDIMENSION)w;
-    c.image_height = (JDIMENSION)h;
-    c.input_components = components;
-    c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    // Full-resolution chroma keeps flat colour fixtures close to exact.
-    for (int i = 0; i < c.num_components; i++)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row((size_t)w * components);
-    for (int y = 0; y < h; y++) {
-        for (int x = 0; x < w; x++) pixel(x, y, &row[(size_t)x * components]);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    fclose(f);
-    return true;
+    std::vector<unsigned char> pixels(size_t(w) * h * components), jpeg;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) pixel(x, y, &pixels[(size_t(y) * w + x) * components]);
+    return encodeJpeg(pixels.data(), w, h, components, quality, &jpeg) &&
+           writeFileAtomic(path, jpeg);
 }
 
 inline PixelFn flatRgb(unsigned char r, unsigned char g, unsigned char b) {

@@ -11,6 +11,7 @@
 #include "engine/mosk.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "tools/toolkit/fail.h"
 
 int main(int argc, char **argv) {
     if (argc == 3 && !strcmp(argv[1], "model")) {
@@ -32,6 +33,5 @@ int main(int argc, char **argv) {
         printf("programs: %d\n", int(CgProgramCount));
         return 0;
     }
-    fprintf(stderr, "usage: load_probe model <file> | load_probe shaders\n");
-    return 2;
+    toolFail("usage: load_probe model <file> | load_probe shaders");
 }

@@ -14,6 +14,7 @@
 #include "engine/jpeg.h"
 #include "harness.h"
 #include "production/image_list.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(Generator, SameBytesWhateverTheThreadsAndKeepsOnlyUserFiles) {
     // A file replaced by the user survives --keep-existing; files still as
     // the generator wrote them are rewritten.
     const std::string user = "not a picture the generator made";
-    { std::ofstream(b + "/olay2.jpg", std::ios::binary) << user; }
+    ASSERT_TRUE(writeFileAtomic(b + "/olay2.jpg", user));
     ChildResult keep = run({"--out", b, "--keep-existing"});
     ASSERT_EQ(keep.exitCode, 0) << keep.err;
     EXPECT_NE(keep.out.find("olay2.jpg"), std::string::npos) << keep.out;

@@ -2,7 +2,6 @@
 // coordinates and colours), the three draw kinds, and the model files.
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "engine/mosk.h"
 #include "harness.h"
 #include "shell/shell.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -605,7 +605,7 @@ TEST(MeshFile, DamagedFilesEndWithAFatalReportNamingTheFile) {
     std::string dir = makeTempDir();
     auto write = [&](const char *name, const std::vector<unsigned char> &b) {
         std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary).write((const char *)b.data(), long(b.size()));
+        EXPECT_TRUE(writeFileAtomic(path, b)) << path;
         return path;
     };
     MeshData good = seamRing();

@@ -18,6 +18,8 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "tone.h"
+#include "tools/toolkit/files.h"
+#include "tools/toolkit/random.h"
 
 namespace {
 
@@ -25,19 +27,12 @@ const float tempo = 146.0f;
 // Milliseconds of one pattern at 146 beats per minute.
 const double patternMs = 16 * 60000.0 / tempo;
 
-void writeBytes(const std::string &path, const std::string &bytes) {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
 // A table file whose row r, channel c holds value(r, c).
 void writeSync(const std::string &path, const std::function<float(int, int)> &value) {
     std::vector<float> rows(syncRowCount * syncChannels);
     for (int r = 0; r < syncRowCount; r++)
         for (int c = 0; c < syncChannels; c++) rows[r * syncChannels + c] = value(r, c);
-    writeBytes(path, std::string((const char *)rows.data(), rows.size() * sizeof(float)));
+    ASSERT_TRUE(writeFileAtomic(path, rows)) << path;
 }
 
 float rampRow(int r, int c) { return r == 0 || r == syncRowCount - 1 ? 0.0f : 0.001f * r + c; }
@@ -326,8 +321,8 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
     const float bad = NAN;
     memcpy(&nan[16 * 100 + 8], &bad, 4);
     std::string random;
-    srand(7);
-    for (int i = 0; i < 40000; i++) random += (char)(rand() & 255);
+    Rng rng = rngMake(7);
+    for (int i = 0; i < 40000; i++) random += (char)(rngNext(rng) & 255);
 
     struct Case {
         const char *name;
@@ -417,8 +412,12 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
     for (const Case &c : cases) {
         const std::string dir = makeTempDir();
         ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
-        if (c.mp3Bytes) writeBytes(dir + "/data/veruvad.mp3", *c.mp3Bytes);
-        if (c.syncBytes) writeBytes(dir + "/data/veruvad.sync", *c.syncBytes);
+        if (c.mp3Bytes) {
+            ASSERT_TRUE(writeFileAtomic(dir + "/data/veruvad.mp3", *c.mp3Bytes));
+        }
+        if (c.syncBytes) {
+            ASSERT_TRUE(writeFileAtomic(dir + "/data/veruvad.sync", *c.syncBytes));
+        }
         setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
         ChildResult r = runVessels(c.args, 30, dir);
         EXPECT_FALSE(r.timedOut) << c.name;

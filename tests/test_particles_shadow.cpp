@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "particles/particles.h"
+#include "tools/toolkit/random.h"
 
 namespace {
 
@@ -99,19 +99,19 @@ TEST(ParticleShadow, ManyOccludersMultiplyDownButNeverBelowZero) {
 // every occluder is within r of every split plane through the light, so no
 // split drops anything.
 TEST(ParticleShadow, RecursionEqualsTheLeafWhenNothingIsDropped) {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> u(-1, 1), distance(1, 3);
+    Rng rng = rngMake(11);
+    auto u = [&] { return rngRange(rng, -1, 1); };
     std::vector<float> particles, occluders;
     while (particles.size() < 3 * 4000) {
-        float v[3] = {u(rng), u(rng), u(rng)};
+        float v[3] = {u(), u(), u()};
         float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (len < 0.1f || len > 1) continue;
-        float d = distance(rng);
+        float d = rngRange(rng, 1, 3);
         for (float x : v) particles.push_back(x / len * d + 0.2f);
     }
     for (int i = 0; i < 200; i++)
         occluders.insert(occluders.end(),
-                         {0.32f + 0.01f * u(rng), 0.2f + 0.01f * u(rng), 0.2f + 0.01f * u(rng)});
+                         {0.32f + 0.01f * u(), 0.2f + 0.01f * u(), 0.2f + 0.01f * u()});
     const float light[3] = {0.2f, 0.2f, 0.2f};
     std::vector<float> rgba = shadow(particles, occluders, light, 0.15f);
     std::vector<float> expected = bruteForce(particles, occluders, light, 0.15f);
@@ -127,11 +127,10 @@ TEST(ParticleShadow, RecursionEqualsTheLeafWhenNothingIsDropped) {
 // The shrine: 10,000 particles in a disc of radius 4, seven lines of 50
 // occluders on a circle of radius 1.45, a light circling above them.
 TEST(ParticleShadow, ShrineCaseMeanLightWithinOnePercentOfBruteForce) {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-4, 4);
+    Rng rng = rngMake(5);
     std::vector<float> particles, occluders;
     while (particles.size() < 3 * 10000) {
-        float x = u(rng), z = u(rng);
+        float x = rngRange(rng, -4, 4), z = rngRange(rng, -4, 4);
         if (std::sqrt(x * x + z * z) > 4) continue;
         particles.insert(particles.end(), {x, 0, z});
     }

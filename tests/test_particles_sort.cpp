@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "particles/particles.h"
 #include "shell/report.h"
+#include "tools/toolkit/random.h"
 
 static uint32_t sortValueOf(float key) {
     uint32_t bits;
@@ -27,21 +27,20 @@ static uint32_t bitsOf(float f) {
 // Keys from a small pool (many repeats), signed zeros, extremes and random
 // floats of both signs; never NaN.
 static std::vector<float> mixedKeys(int n, unsigned seed) {
-    std::mt19937 rng(seed);
+    Rng rng = rngMake(seed);
     const float pool[] = {0.0f,    -0.0f,   1.0f,     -1.0f,    0.5f,      -0.5f, 1e-40f,
                           -1e-40f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, 1e-8f, 7.0f};
-    std::uniform_real_distribution<float> wide(-1000.0f, 1000.0f);
     std::vector<float> keys(n);
     for (int i = 0; i < n; i++) {
-        switch (rng() % 3) {
+        switch (rngBelow(rng, 3)) {
         case 0:
-            keys[i] = pool[rng() % (sizeof pool / sizeof pool[0])];
+            keys[i] = pool[rngBelow(rng, int(sizeof pool / sizeof pool[0]))];
             break;
         case 1:
-            keys[i] = wide(rng);
+            keys[i] = rngRange(rng, -1000.0f, 1000.0f);
             break;
         default:
-            keys[i] = (float)((int)(rng() % 21) - 10) * 0.25f;
+            keys[i] = (float)(rngBelow(rng, 21) - 10) * 0.25f;
             break;  // ties
         }
     }
@@ -237,10 +236,9 @@ TEST(ComputeFade, DistanceFromTheFocalPlaneCappedBelowTheLastColumn) {
 TEST(ComputeFade, NeverOutsideZeroToSevenEighths) {
     Camera c = lookDownZ();
     SpriteSheet eight = {nullptr, 8, 8};
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> u(-20.0f, 20.0f);
+    Rng rng = rngMake(7);
     std::vector<float> positions(3 * 10000), fade(10000);
-    for (float &p : positions) p = u(rng);
+    for (float &p : positions) p = rngRange(rng, -20.0f, 20.0f);
     moskComputeFade(&eight, positions.data(), fade.data(), 10000, &c, 0.3f);
     for (float f : fade) {
         ASSERT_GE(f, 0.0f);

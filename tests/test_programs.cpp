@@ -2,13 +2,13 @@
 // parameter live, the hue and flash passes give the expected pixels, and
 // broken or missing sources end with a report naming the file.
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/mosk.h"
 #include "harness.h"
 #include "platform/platform.h"
+#include "tools/toolkit/files.h"
 
 namespace fs = std::filesystem;
 
@@ -257,7 +257,7 @@ TEST(ProgramFiles, BrokenOrMissingSourcesAreFatalAndNamed) {
         std::string dir = shaderCopy();
         std::string path = dir + "/data/shaders/" + r.file;
         if (r.source)
-            std::ofstream(path, std::ios::trunc) << r.source;
+            ASSERT_TRUE(writeFileAtomic(path, std::string(r.source)));
         else
             fs::remove(path);
         ChildResult c = runProgram(LOAD_PROBE_EXE, {"shaders"}, 60, dir);

@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "jpegfixture.h"
 #include "shell/shell.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -205,14 +206,9 @@ TEST(TextureLoaderBadInput, ReportsTheFileAndTheProblemAndExits) {
     std::vector<unsigned char> bytes(100000);
     bytes.resize(fread(bytes.data(), 1, bytes.size(), in));
     fclose(in);
-    FILE *out = fopen(truncated.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size() / 2, out);
-    fclose(out);
-    out = fopen(corrupt.c_str(), "wb");
-    fputs("this is not a JPEG file at all", out);
-    fclose(out);
-    out = fopen(empty.c_str(), "wb");
-    fclose(out);
+    ASSERT_TRUE(writeFileAtomic(truncated, bytes.data(), bytes.size() / 2));
+    ASSERT_TRUE(writeFileAtomic(corrupt, std::string("this is not a JPEG file at all")));
+    ASSERT_TRUE(writeFileAtomic(empty, std::string()));
 
     const BadInput cases[] = {
         {"missing", dir + "/nothing.jpg", "-", {dir + "/nothing.jpg not found"}},

@@ -1,47 +1,20 @@
 #include "tone.h"
 
-#include <lame/lame.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
-bool writeToneMp3(const std::string &path, double seconds, double hz, double amplitude) {
-    const int rate = 44100;
-    const long frames = std::lround(seconds * rate);
-    std::vector<short> pcm((size_t)frames);
-    for (long i = 0; i < frames; i++)
-        pcm[(size_t)i] =
-            (short)std::lround(32767.0 * amplitude * std::sin(2 * M_PI * hz * i / rate));
+#include "tools/toolkit/files.h"
+#include "tools/toolkit/mp3.h"
 
-    lame_t lame = lame_init();
-    if (!lame) return false;
-    lame_set_in_samplerate(lame, rate);
-    lame_set_out_samplerate(lame, rate);
-    lame_set_num_channels(lame, 1);
-    lame_set_mode(lame, MONO);
-    lame_set_brate(lame, 128);
-    lame_set_quality(lame, 7);
-    std::vector<unsigned char> mp3((size_t)(frames * 1.25 + 7200 + 16384));
-    int bytes = -1;
-    if (lame_init_params(lame) >= 0) {
-        int n = lame_encode_buffer(lame, pcm.data(), pcm.data(), (int)frames, mp3.data(),
-                                   (int)mp3.size());
-        int m = n < 0 ? -1 : lame_encode_flush(lame, mp3.data() + n, (int)mp3.size() - n);
-        if (n >= 0 && m >= 0) bytes = n + m;
-    }
-    // The first frame was written as a placeholder; the real tag carries the
-    // encoder delay and padding that gapless decoding needs.
-    if (bytes > 0) {
-        unsigned char tag[4096];
-        size_t tagBytes = lame_get_lametag_frame(lame, tag, sizeof tag);
-        if (tagBytes > 0 && tagBytes <= (size_t)bytes) memcpy(mp3.data(), tag, tagBytes);
-    }
-    lame_close(lame);
-    if (bytes <= 0) return false;
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(mp3.data(), 1, (size_t)bytes, f) == (size_t)bytes;
-    return fclose(f) == 0 && ok;
+bool writeToneMp3(const std::string &path, double seconds, double hz, double amplitude) {
+    Mp3Settings mono;
+    mono.channels = 1;
+    mono.kbps = 128;
+    mono.quality = 7;
+    const size_t frames = size_t(std::lround(seconds * mono.sampleRate));
+    std::vector<float> pcm(frames);
+    for (size_t i = 0; i < frames; i++)
+        pcm[i] = float(amplitude * std::sin(2 * M_PI * hz * double(i) / mono.sampleRate));
+    std::vector<unsigned char> mp3;
+    return encodeMp3(pcm.data(), nullptr, frames, mono, &mp3) && writeFileAtomic(path, mp3);
 }

@@ -1,4 +1,4 @@
-// Tone fixtures: short MP3 files encoded at test time with libmp3lame.
+// Tone fixtures: short MP3 files encoded at test time with the tools' kit.
 #pragma once
 #include <string>
 

@@ -1,14 +1,19 @@
 // syncenvelope <track.mp3> <table.sync>
 // Decodes the track with the demo's own sound layer and writes its sync
 // envelope: syncRowCount rows of four little-endian float32, no header.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "bands.h"
 #include "music/files.h"
 #include "music/music.h"
 #include "shell/report.h"
+#include "tools/toolkit/fail.h"
+#include "tools/toolkit/files.h"
 
 // Mean and peak of the channels the director's constants were tuned for:
 // mean about 0.93, peaks about 5.41, 3.94, 7.55 and 14.82.
@@ -17,17 +22,16 @@ static const double targetPeakRatio[syncChannels] = {5.41 / 0.93, 3.94 / 0.93, 7
                                                      14.82 / 0.93};
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: syncenvelope <track.mp3> <table.sync>\n");
-        return 2;
-    }
-    messageBoxesEnabled = 0;
+    if (argc != 3) toolFail("usage: syncenvelope <track.mp3> <table.sync>");
+    messageBoxesEnabled = 0;  // the engine's file reader reports to stderr only
     const char *trackPath = argv[1], *tablePath = argv[2];
+    // A missing track is the usual mistake: report it the tools' way.
+    if (access(trackPath, R_OK) != 0) toolFail("cannot read %s: %s", trackPath, strerror(errno));
     unsigned char *file = moskReadFile(trackPath);
     long size = moskFileSize(trackPath);
     PlatPcm pcm;
     int code = platSoundDecode(file, (size_t)size, &pcm);
-    if (code != PlatSoundOk) moskFatalf("%s: %s", trackPath, moskSoundErrorText(code));
+    if (code != PlatSoundOk) toolFail("%s: %s", trackPath, moskSoundErrorText(code));
 
     std::vector<EnvelopeRow> rows = bandLevels(pcm, syncRowCount);
     double power[syncChannels];
@@ -37,13 +41,7 @@ int main(int argc, char **argv) {
     rows.front() = EnvelopeRow{};
     rows.back() = EnvelopeRow{};
 
-    FILE *f = fopen(tablePath, "wb");
-    if (!f) moskFatalf("%s cannot be written", tablePath);
-    bool ok = fwrite(rows.data(), sizeof(EnvelopeRow), rows.size(), f) == rows.size();
-    if (fclose(f) != 0 || !ok) {
-        remove(tablePath);
-        moskFatalf("%s cannot be written", tablePath);
-    }
+    writeFileOrFail(tablePath, rows);
 
     printf("%s: %.2f s of music, %d rows\n", tablePath, pcm.frames / (double)platSoundRate,
            syncRowCount);

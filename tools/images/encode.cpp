@@ -1,10 +1,10 @@
 #include "encode.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <jpeglib.h>
+
+#include "tools/toolkit/fail.h"
+#include "tools/toolkit/jpeg.h"
 
 static uint8_t toByte(float v) {
     float s = std::floor(v * 255.0f + 0.5f);
@@ -12,35 +12,13 @@ static uint8_t toByte(float v) {
 }
 
 Bytes encodeJpeg(const Rgb &img, int quality) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char *mem = nullptr;
-    unsigned long memSize = 0;
-    jpeg_mem_dest(&cinfo, &mem, &memSize);
-    cinfo.image_width = img.w;
-    cinfo.image_height = img.h;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.dct_method = JDCT_ISLOW;
-    cinfo.optimize_coding = TRUE;
-    for (int c = 0; c < 3; c++)  // full-resolution chroma: data images keep exact colours
-        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(img.w) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const float *src = img.at(0, cinfo.next_scanline);
-        for (size_t i = 0; i < row.size(); i++) row[i] = toByte(src[i]);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(mem, mem + memSize);
-    jpeg_destroy_compress(&cinfo);
-    free(mem);
+    Bytes pixels(size_t(img.w) * img.h * 3);
+    const float *src = img.at(0, 0);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = toByte(src[i]);
+    Bytes out;
+    std::string error;
+    if (!encodeJpeg(pixels.data(), img.w, img.h, 3, quality, &out, &error))
+        toolFail("JPEG encoder: %s", error.c_str());
     return out;
 }
 
@@ -64,22 +42,6 @@ Bytes encodeBmp(const Rgb &img) {
         for (uint32_t pad = uint32_t(img.w) * 3; pad < rowBytes; pad++) b.push_back(0);
     }
     return b;
-}
-
-bool writeFileBytes(const std::string &path, const Bytes &bytes, std::string *error) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = strerror(errno);
-        return false;
-    }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int savedErrno = errno;
-    if (fclose(f) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) *error = strerror(savedErrno);
-    return ok;
 }
 
 bool readFileBytes(const std::string &path, Bytes *bytes) {

@@ -1,5 +1,5 @@
-// Encoding pictures to file bytes (JPEG through libjpeg-turbo, 24-bit BMP)
-// and writing them. Encoding is deterministic: same picture, same bytes.
+// Encoding pictures to file bytes (JPEG through the tools' kit, 24-bit BMP).
+// Encoding is deterministic: same picture, same bytes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,12 +9,10 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// Baseline JPEG, integer DCT, no chroma subsampling.
+// Baseline JPEG, integer DCT, no chroma subsampling (channels rounded to bytes).
 Bytes encodeJpeg(const Rgb &img, int quality);
 // Bottom-up 24-bit BMP with BITMAPINFOHEADER, as SDL_LoadBMP reads it.
 Bytes encodeBmp(const Rgb &img);
-// Writes the bytes; on failure returns false with a reason in *error.
-bool writeFileBytes(const std::string &path, const Bytes &bytes, std::string *error);
 bool readFileBytes(const std::string &path, Bytes *bytes);
 // 64-bit FNV-1a, for recognising files the generator wrote.
 uint64_t fnv1a(const Bytes &bytes);

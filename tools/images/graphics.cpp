@@ -9,6 +9,7 @@
 #include "makers.h"
 #include "noise.h"
 #include "text.h"
+#include "tools/toolkit/random.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ float segmentDistance(float x, float y, float x0, float y0, float x1, float y1) 
 
 // Splash of liquid: a lumpy core, spikes ending in droplets, loose drops.
 void splat(Plane &p, float cx, float cy, float R, uint32_t seed, int spikes, int drops) {
-    Rng rng(seed);
+    Rng rng = rngMake(seed);
     int reach = int(R * 3);
     for (int y = std::max(0, int(cy) - reach); y < std::min(p.h, int(cy) + reach); y++)
         for (int x = std::max(0, int(cx) - reach); x < std::min(p.w, int(cx) + reach); x++) {
@@ -46,9 +47,9 @@ void splat(Plane &p, float cx, float cy, float R, uint32_t seed, int spikes, int
             p.at(x, y) = std::max(p.at(x, y), cov);
         }
     for (int i = 0; i < spikes; i++) {
-        float a = rng.range(0, 6.2831853f), len = R * rng.range(1.2f, 2.6f);
+        float a = rngRange(rng, 0, 6.2831853f), len = R * rngRange(rng, 1.2f, 2.6f);
         float ex = cx + std::cos(a) * len, ey = cy + std::sin(a) * len;
-        float wdt = R * rng.range(0.08f, 0.18f);
+        float wdt = R * rngRange(rng, 0.08f, 0.18f);
         for (int k = 0; k < 6; k++) {  // tapering stroke
             float t0 = k / 6.0f, t1 = (k + 1) / 6.0f;
             stampSegment(p, cx + (ex - cx) * t0, cy + (ey - cy) * t0, cx + (ex - cx) * t1,
@@ -57,9 +58,9 @@ void splat(Plane &p, float cx, float cy, float R, uint32_t seed, int spikes, int
         stampDisc(p, ex, ey, wdt * 0.9f, 1, 1);
     }
     for (int i = 0; i < drops; i++) {
-        float a = rng.range(0, 6.2831853f), dist = R * rng.range(1.3f, 3.2f);
-        stampDisc(p, cx + std::cos(a) * dist, cy + std::sin(a) * dist, R * rng.range(0.03f, 0.12f),
-                  1, 1);
+        float a = rngRange(rng, 0, 6.2831853f), dist = R * rngRange(rng, 1.3f, 3.2f);
+        stampDisc(p, cx + std::cos(a) * dist, cy + std::sin(a) * dist,
+                  R * rngRange(rng, 0.03f, 0.12f), 1, 1);
     }
 }
 
@@ -237,20 +238,20 @@ void makeDataReadout(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     Plane p(w, h);
-    Rng rng(4201);
+    Rng rng = rngMake(4201);
     for (int y = 0; y < h; y += 3) stampSegment(p, 0, y + 0.5f, float(w), y + 0.5f, 1, 0.07f);
     for (int x = 32; x < w; x += 64) stampSegment(p, x + 0.5f, 0, x + 0.5f, float(h), 1, 0.18f);
     TextStyle mono{"DejaVuSansMono.ttf", 11, 1, 0};
     const int rows = 24;
     for (int r = 0; r < rows; r++) {
         float y = (r + 0.5f) * h / rows;
-        float len = rng.range(0.15f, 0.85f) * (w - 130);
-        stampRect(p, 70, y - 4, 70 + len, y + 4, rng.range(0.45f, 0.7f));
+        float len = rngRange(rng, 0.15f, 0.85f) * (w - 130);
+        stampRect(p, 70, y - 4, 70 + len, y + 4, rngRange(rng, 0.45f, 0.7f));
         stampSegment(p, 70 + len + 6, y - 6, 70 + len + 6, y + 6, 1.5f, 0.9f);
         char num[32];
-        snprintf(num, sizeof num, "%05.3f", rng.range(0, 9.999f));
+        snprintf(num, sizeof num, "%05.3f", rngRange(rng, 0, 9.999f));
         drawText(p, mono, num, 6, y + 4, Align::Left, 0.85f);
-        snprintf(num, sizeof num, "%03d", rng.below(1000));
+        snprintf(num, sizeof num, "%03d", rngBelow(rng, 1000));
         drawText(p, mono, num, float(w - 6), y + 4, Align::Right, 0.7f);
     }
     for (int y = 0; y < h; y += 8)  // centre scale: ticks of three lengths
@@ -278,7 +279,7 @@ void makeDataGrid(Rgb *out) {
     stampSegment(ink, cx, cy - h * 0.4f, cx, cy - 24, 1.5f, 0.5f);
     stampSegment(ink, cx, cy + 24, cx, cy + h * 0.4f, 1.5f, 0.5f);
     TextStyle mono{"DejaVuSansMono.ttf", 14, screenStretch, 0};
-    Rng rng(4301);
+    Rng rng = rngMake(4301);
     for (int x = 128; x < w; x += 128) {
         char num[16];
         snprintf(num, sizeof num, "%+04d", (x - w / 2) / 4);
@@ -286,7 +287,7 @@ void makeDataGrid(Rgb *out) {
     }
     for (int y = 128; y < h; y += 128) {
         char num[16];
-        snprintf(num, sizeof num, "%.2f", rng.range(0, 1));
+        snprintf(num, sizeof num, "%.2f", rngRange(rng, 0, 1));
         drawText(ink, mono, num, 6, y - 4.0f, Align::Left, 0.55f);
     }
     float prev = 0;
@@ -297,7 +298,7 @@ void makeDataGrid(Rgb *out) {
         prev = v;
     }
     for (int i = 0; i < 12; i++)  // bars at the right
-        stampRect(ink, w - 200.0f + i * 14, h * 0.85f - rng.range(20, 110), w - 190.0f + i * 14,
+        stampRect(ink, w - 200.0f + i * 14, h * 0.85f - rngRange(rng, 20, 110), w - 190.0f + i * 14,
                   h * 0.85f, 0.3f);
     forEachCentred(w, h, [&](int x, int y, float dx, float dy) {
         float clear = smoothstep(20, 28, std::hypot(dx, dy * screenStretch));
@@ -448,18 +449,19 @@ void makeLensDirt(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     Plane dirt(w, h);
-    Rng rng(4901);
+    Rng rng = rngMake(4901);
     for (int i = 0; i < 60; i++)
-        addGlow(dirt, rng.range(0, float(w)), rng.range(0, float(h)), rng.range(8, 40),
-                rng.range(0.05f, 0.18f));
+        addGlow(dirt, rngRange(rng, 0, float(w)), rngRange(rng, 0, float(h)), rngRange(rng, 8, 40),
+                rngRange(rng, 0.05f, 0.18f));
     Plane splats(w, h);
     for (int i = 0; i < 6; i++) {
-        float x = rng.uniform() < 0.5f ? rng.range(0, w * 0.2f) : rng.range(w * 0.8f, float(w));
-        splat(splats, x, rng.range(0, float(h)), rng.range(8, 22), 4902 + i, 6, 12);
+        float x =
+            rngUnit(rng) < 0.5f ? rngRange(rng, 0, w * 0.2f) : rngRange(rng, w * 0.8f, float(w));
+        splat(splats, x, rngRange(rng, 0, float(h)), rngRange(rng, 8, 22), 4902 + i, 6, 12);
     }
     for (int i = 0; i < 400; i++)
-        stampDisc(splats, rng.range(0, float(w)), rng.range(0, float(h)), rng.range(0.5f, 2.0f),
-                  0.5f, rng.range(0.3f, 0.8f));
+        stampDisc(splats, rngRange(rng, 0, float(w)), rngRange(rng, 0, float(h)),
+                  rngRange(rng, 0.5f, 2.0f), 0.5f, rngRange(rng, 0.3f, 0.8f));
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             float dx = (x + 0.5f) / w * 2 - 1, dy = (y + 0.5f) / h * 2 - 1;

@@ -25,6 +25,8 @@
 #include "encode.h"
 #include "makers.h"
 #include "production/image_list.h"
+#include "tools/toolkit/fail.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -112,14 +114,9 @@ struct Output {
     Bytes bytes;
 };
 
-[[noreturn]] void fail(const std::string &text) {
-    fprintf(stderr, "imagegen: %s\n", text.c_str());
-    exit(1);
-}
-
 const ImageFile &listed(const char *path) {
     const ImageFile *f = findImageFile(path);
-    if (!f) fail(std::string("no entry in the image list for ") + path);
+    if (!f) toolFail("no entry in the image list for %s", path);
     return *f;
 }
 
@@ -138,8 +135,8 @@ void checkTable() {
     }
     for (int i = 0; i < imageFileCount; i++)
         if (made[imageFiles[i].path] != 1)
-            fail(std::string("image list entry made ") + std::to_string(made[imageFiles[i].path]) +
-                 " times: " + imageFiles[i].path);
+            toolFail("image list entry made %d times: %s", made[imageFiles[i].path],
+                     imageFiles[i].path);
 }
 
 std::vector<Output> runJob(const Job &job) {
@@ -154,7 +151,7 @@ std::vector<Output> runJob(const Job &job) {
     for (int i = 0; i < n; i++) {
         const ImageFile &f = listed(job.paths[i]);
         if (pictures[i].w != f.width || pictures[i].h != f.height)
-            fail(std::string("maker produced a picture of the wrong size for ") + f.path);
+            toolFail("maker produced a picture of the wrong size for %s", f.path);
         out.push_back({f.path, encodeJpeg(pictures[i], jpegQuality)});
     }
     if (job.copyTo) out.push_back({job.copyTo, out[0].bytes});
@@ -183,14 +180,15 @@ void preflight(const std::string &outDir) {
     mkdir(outDir.c_str(), 0777);  // an existing directory is fine
     struct stat st;
     if (stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        fail("cannot write " + outDir + ": not a directory");
-    if (access(outDir.c_str(), W_OK) != 0) fail("cannot write " + outDir + ": " + strerror(errno));
+        toolFail("cannot write %s: not a directory", outDir.c_str());
+    if (access(outDir.c_str(), W_OK) != 0)
+        toolFail("cannot write %s: %s", outDir.c_str(), strerror(errno));
     std::vector<std::string> names = {fileName(splashPath)};
     for (int i = 0; i < imageFileCount; i++) names.push_back(fileName(imageFiles[i].path));
     for (const std::string &n : names) {
         std::string target = outDir + "/" + n;
         if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            fail("cannot write " + target + ": not a regular file");
+            toolFail("cannot write %s: not a regular file", target.c_str());
     }
 }
 
@@ -228,9 +226,8 @@ int main(int argc, char **argv) {
             printTable();
             return 0;
         } else {
-            fprintf(stderr, "usage: imagegen [--out DIR] [--keep-existing] [--threads N] [--list] "
-                            "[--verbose]\n");
-            return 2;
+            toolFail("usage: imagegen [--out DIR] [--keep-existing] [--threads N] [--list] "
+                     "[--verbose]");
         }
     }
     checkTable();
@@ -274,9 +271,7 @@ int main(int argc, char **argv) {
                     continue;
                 }
             }
-            std::string error;
-            if (!writeFileBytes(target, o.bytes, &error))
-                fail("cannot write " + target + ": " + error);
+            writeFileOrFail(target, o.bytes);
             manifest[name] = fnv1a(o.bytes);
             count++;
         }
@@ -288,10 +283,7 @@ int main(int argc, char **argv) {
         snprintf(line, sizeof line, "%016llx %s\n", (unsigned long long)m.second, m.first.c_str());
         manifestText += line;
     }
-    std::string error;
-    std::string manifestPath = outDir + "/" + manifestName;
-    if (!writeFileBytes(manifestPath, Bytes(manifestText.begin(), manifestText.end()), &error))
-        fail("cannot write " + manifestPath + ": " + error);
+    writeFileOrFail(outDir + "/" + manifestName, manifestText);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("imagegen: wrote %d files to %s in %.1f s%s\n", count, outDir.c_str(), seconds,

@@ -6,6 +6,7 @@
 #include "draw.h"
 #include "makers.h"
 #include "noise.h"
+#include "tools/toolkit/random.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ void splitPanels(Rect r, int tile, float minFrac, float maxFrac, Rng &rng, std::
     int longest = std::max(w, h);
     bool mustSplit = longest > maxFrac * tile;
     bool maySplit = longest > 2 * minFrac * tile;
-    if (maySplit && (mustSplit || rng.uniform() < 0.45f)) {
-        float at = rng.range(0.3f, 0.7f);
+    if (maySplit && (mustSplit || rngUnit(rng) < 0.45f)) {
+        float at = rngRange(rng, 0.3f, 0.7f);
         if (w >= h) {
             int cut = r.x0 + (int(w * at) / 4) * 4;
             splitPanels({r.x0, r.y0, cut, r.y1}, tile, minFrac, maxFrac, rng, out);
@@ -77,7 +78,7 @@ struct MetalStyle {
 };
 
 Material metalPlates(int w, int h, const MetalStyle &s) {
-    Rng rng(s.seed);
+    Rng rng = rngMake(s.seed);
     std::vector<Rect> panels;
     splitPanels({0, 0, w, h}, w, s.panelMin, s.panelMax, rng, panels);
     std::vector<int> owner(size_t(w) * h);
@@ -91,10 +92,10 @@ Material metalPlates(int w, int h, const MetalStyle &s) {
     };
     std::vector<PanelLook> look(panels.size());
     for (auto &l : look) {
-        l.tone = rng.range(-1, 1);
-        l.vertical = rng.uniform() < 0.5f;
-        l.vent = rng.uniform() < s.vents;
-        l.pipe = !l.vent && rng.uniform() < s.pipes;
+        l.tone = rngRange(rng, -1, 1);
+        l.vertical = rngUnit(rng) < 0.5f;
+        l.vent = rngUnit(rng) < s.vents;
+        l.pipe = !l.vent && rngUnit(rng) < s.pipes;
     }
 
     // Features stamped per panel: rivet domes, vent slots, pipes.
@@ -137,7 +138,7 @@ Material metalPlates(int w, int h, const MetalStyle &s) {
             }
         }
         if (look[i].pipe && pw > 30 && ph > 30) {
-            float radius = std::min(pw, ph) * rng.range(0.12f, 0.2f);
+            float radius = std::min(pw, ph) * rngRange(rng, 0.12f, 0.2f);
             bool vertical = ph > pw;
             float c = vertical ? r.x0 + pw * 0.5f : r.y0 + ph * 0.5f;
             for (int y = r.y0 + 3; y < r.y1 - 3; y++)
@@ -148,13 +149,14 @@ Material metalPlates(int w, int h, const MetalStyle &s) {
         }
     }
     for (int i = 0; i < s.scratches; i++) {
-        float x = rng.range(0, w), y = rng.range(0, h), a = rng.range(0, 6.283f),
-              len = rng.range(6, 40);
-        int strands = 1 + rng.below(3);
+        float x = rngRange(rng, 0, w), y = rngRange(rng, 0, h), a = rngRange(rng, 0, 6.283f),
+              len = rngRange(rng, 6, 40);
+        int strands = 1 + rngBelow(rng, 3);
         for (int k = 0; k < strands; k++) {
             float ox = k * 2.5f * std::sin(a), oy = -k * 2.5f * std::cos(a);
             stampSegment(scratch, x + ox, y + oy, x + ox + std::cos(a) * len,
-                         y + oy + std::sin(a) * len, rng.range(0.7f, 1.3f), rng.range(0.4f, 1));
+                         y + oy + std::sin(a) * len, rngRange(rng, 0.7f, 1.3f),
+                         rngRange(rng, 0.4f, 1));
         }
     }
 
@@ -332,18 +334,18 @@ namespace {
 
 // Weathered stone blocks in staggered courses; tiles both ways.
 Material stoneBlocks(int w, int h, uint32_t seed) {
-    Rng rng(seed);
+    Rng rng = rngMake(seed);
     const int courses = 6;
     struct Course {
         std::vector<float> cuts;  // sorted, in [0, w)
     };
     std::vector<Course> rows(courses);
     for (auto &r : rows) {
-        int n = 2 + rng.below(3);
-        float offset = rng.range(0, float(w));
+        int n = 2 + rngBelow(rng, 3);
+        float offset = rngRange(rng, 0, float(w));
         for (int i = 0; i < n; i++)
             r.cuts.push_back(
-                std::fmod(offset + w * (i + rng.range(-0.18f, 0.18f)) / n + w, float(w)));
+                std::fmod(offset + w * (i + rngRange(rng, -0.18f, 0.18f)) / n + w, float(w)));
         std::sort(r.cuts.begin(), r.cuts.end());
     }
     Material m{Rgb(w, h), Plane(w, h)};
@@ -469,15 +471,15 @@ void makeShipPorts(Rgb *out) {
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     Plane lights(w, h), lines(w, h);
-    Rng rng(1601);
+    Rng rng = rngMake(1601);
     for (int row = 0; row < 6; row++) {
         float y = (row + 0.5f) * h / 6;
         stampSegment(lines, 0, y + h / 12.0f, float(w), y + h / 12.0f, 1.0f, 0.5f);
-        int ports = 4 + rng.below(6);
+        int ports = 4 + rngBelow(rng, 6);
         for (int k = 0; k < ports; k++) {
             float x = (k + 0.5f) * w / ports;
-            if (rng.uniform() < 0.3f) continue;
-            stampDisc(lights, x, y, rng.range(2.5f, 5.5f), 1.5f, rng.range(0.6f, 1));
+            if (rngUnit(rng) < 0.3f) continue;
+            stampDisc(lights, x, y, rngRange(rng, 2.5f, 5.5f), 1.5f, rngRange(rng, 0.6f, 1));
         }
     }
     Plane glow = lights;

@@ -24,16 +24,3 @@ struct CellSample {
 };
 // One jittered feature point per lattice cell.
 CellSample worley(float x, float y, uint32_t seed, int period = 0, int periodY = -1);
-
-// Small deterministic generator for placing things (one per picture).
-struct Rng {
-    uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint32_t next() {
-        s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-        return uint32_t(s >> 16);
-    }
-    float uniform() { return (next() & 0xFFFFFF) / 16777216.0f; }
-    float range(float a, float b) { return a + (b - a) * uniform(); }
-    int below(int n) { return int(next() % uint32_t(n)); }
-};

@@ -7,6 +7,7 @@
 #include "draw.h"
 #include "makers.h"
 #include "noise.h"
+#include "tools/toolkit/random.h"
 
 namespace {
 
@@ -65,13 +66,13 @@ void makeExplosionSheet(Rgb *out) {
             float R = c * (0.4f - 0.24f * t);
             uint32_t seed = 3101 + row * 17;
             // Billows: overlapping puffs, many for the big rows, one for the cores.
-            Rng rng(seed);
+            Rng rng = rngMake(seed);
             int puffs = 1 + int(7 * (1 - t) + 0.5f);
             Plane body(c, c);
             for (int i = 0; i < puffs; i++) {
-                float ang = rng.range(0, 6.2831853f),
-                      dist = i == 0 ? 0 : R * rng.range(0.35f, 0.6f);
-                float pr = i == 0 ? R * 0.75f : R * rng.range(0.35f, 0.5f);
+                float ang = rngRange(rng, 0, 6.2831853f),
+                      dist = i == 0 ? 0 : R * rngRange(rng, 0.35f, 0.6f);
+                float pr = i == 0 ? R * 0.75f : R * rngRange(rng, 0.35f, 0.5f);
                 stampDisc(body, c * 0.5f + std::cos(ang) * dist, c * 0.5f + std::sin(ang) * dist,
                           pr, pr * 0.5f, 1);
             }
@@ -96,13 +97,13 @@ void makeExplosionSheet(Rgb *out) {
 
 void makeDustSheet(Rgb *out) {
     greySheet(out, 0.09f, [](int row, int c, Plane &a) {
-        Rng rng(3201 + row);
+        Rng rng = rngMake(3201 + row);
         int blobs = 3 + row % 3;
         Plane p(c, c);
         for (int i = 0; i < blobs; i++) {
-            float r = c * rng.range(0.1f, 0.14f);
-            addGlow(p, c * 0.5f + rng.range(-0.1f, 0.1f) * c, c * 0.5f + rng.range(-0.1f, 0.1f) * c,
-                    r, rng.range(0.3f, 0.45f));
+            float r = c * rngRange(rng, 0.1f, 0.14f);
+            addGlow(p, c * 0.5f + rngRange(rng, -0.1f, 0.1f) * c,
+                    c * 0.5f + rngRange(rng, -0.1f, 0.1f) * c, r, rngRange(rng, 0.3f, 0.45f));
         }
         forEachCentred(c, c, [&](int x, int y, float dx, float dy) {
             float grain = 0.8f + 0.4f * fbm(x * 5.0f / c, y * 5.0f / c, 3202 + row, 3);

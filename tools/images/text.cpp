@@ -4,9 +4,9 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
+
+#include "tools/toolkit/fail.h"
 
 std::string fontDirectory = "/usr/share/fonts/truetype/dejavu";
 
@@ -24,19 +24,13 @@ struct FontCache {
 thread_local FontCache cache;
 
 FT_Face face(const TextStyle &style) {
-    if (!cache.library && FT_Init_FreeType(&cache.library)) {
-        fprintf(stderr, "imagegen: cannot initialise FreeType\n");
-        exit(1);
-    }
+    if (!cache.library && FT_Init_FreeType(&cache.library)) toolFail("cannot initialise FreeType");
     std::string path = fontDirectory + "/" + style.font;
     auto it = cache.faces.find(path);
     if (it != cache.faces.end()) return it->second;
     FT_Face f;
-    if (FT_New_Face(cache.library, path.c_str(), 0, &f)) {
-        fprintf(stderr, "imagegen: cannot load font %s (install fonts-dejavu-core)\n",
-                path.c_str());
-        exit(1);
-    }
+    if (FT_New_Face(cache.library, path.c_str(), 0, &f))
+        toolFail("cannot load font %s (install fonts-dejavu-core)", path.c_str());
     cache.faces[path] = f;
     return f;
 }

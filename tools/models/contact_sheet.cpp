@@ -17,8 +17,9 @@
 #include "platform/platform.h"
 #include "production/model_list.h"
 #include "shell/extensions.h"
-#include "shell/report.h"
 #include "shell/shell.h"
+#include "tools/toolkit/fail.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ uint32_t crc32(const unsigned char *p, size_t n, uint32_t c = 0xffffffffu) {
 }
 
 // PNG with stored (uncompressed) deflate blocks: no library needed.
-void writePng(const char *path, const Image &img) {
+std::vector<unsigned char> encodePng(const Image &img) {
     std::vector<unsigned char> raw;
     for (int y = 0; y < img.h; y++) {
         raw.push_back(0);
@@ -106,28 +107,25 @@ void writePng(const char *path, const Image &img) {
     }
     uint32_t ad = (b << 16) | a;
     for (int s = 24; s >= 0; s -= 8) z.push_back((ad >> s) & 255);
-    FILE *f = fopen(path, "wb");
-    if (!f) moskFatalf("%s: cannot write", path);
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     auto u32 = [&](uint32_t v) {
-        unsigned char q[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
-                              (unsigned char)(v >> 8), (unsigned char)v};
-        fwrite(q, 1, 4, f);
+        png.insert(png.end(), {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
+                               (unsigned char)(v >> 8), (unsigned char)v});
     };
     auto chunk = [&](const char *type, const std::vector<unsigned char> &data) {
         u32(uint32_t(data.size()));
         std::vector<unsigned char> td(type, type + 4);
         td.insert(td.end(), data.begin(), data.end());
-        fwrite(td.data(), 1, td.size(), f);
+        png.insert(png.end(), td.begin(), td.end());
         u32(crc32(td.data(), td.size()) ^ 0xffffffffu);
     };
-    fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
     std::vector<unsigned char> ihdr = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
     for (int i = 0; i < 4; i++)
         ihdr[i] = (img.w >> (24 - 8 * i)) & 255, ihdr[4 + i] = (img.h >> (24 - 8 * i)) & 255;
     chunk("IHDR", ihdr);
     chunk("IDAT", z);
     chunk("IEND", {});
-    fclose(f);
+    return png;
 }
 
 // The direction that is "up" for a model, so that figures stand upright.
@@ -191,17 +189,14 @@ std::vector<Subject> assemblies() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: modelsheet <models directory> <output.png> [model name ...]\n");
-        return 2;
-    }
+    if (argc < 3) toolFail("usage: modelsheet <models directory> <output.png> [model name ...]");
     std::string dir = argv[1];
     std::vector<std::string> args = {"modelsheet",         "--windowed", "--no-dialog",
                                      "--no-message-boxes", "--mode",     "800x600"};
     std::vector<char *> av;
     for (auto &a : args) av.push_back(a.data());
     platInitProcess();
-    if (moskParseOptions(int(av.size()), av.data()) != -1) moskFatal("modelsheet: bad options");
+    if (moskParseOptions(int(av.size()), av.data()) != -1) toolFail("bad options");
     moskInit();
     loadingDone = 1;
 
@@ -323,7 +318,7 @@ int main(int argc, char **argv) {
              subject.label);
     }
     moskCheckGlError();
-    writePng(argv[2], sheet);
+    writeFileOrFail(argv[2], encodePng(sheet));
     printf("modelsheet: wrote %s\n", argv[2]);
     return 0;
 }

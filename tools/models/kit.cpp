@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "shell/report.h"
+#include "tools/toolkit/fail.h"
 
 void fail(const Model &m, const char *fmt, ...) {
     char text[512];
@@ -14,7 +14,7 @@ void fail(const Model &m, const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    moskFatalf("model %s: %s", m.name.c_str(), text);
+    toolFail("model %s: %s", m.name.c_str(), text);
 }
 
 Frame frameAlong(V3 o, V3 axis) {
@@ -491,9 +491,9 @@ std::vector<Anchor> anchorsOn(const Model &m, Span s, int count, unsigned seed,
     }
     std::vector<Anchor> out;
     if (cand.empty()) return out;
-    Rng rng(seed);
+    Rng rng = rngMake(seed);
     for (int k = 0; k < count; k++) {
-        int i = cand[size_t(rng.next() * cand.size()) % cand.size()];
+        int i = cand[size_t(rngBelow(rng, int(cand.size())))];
         out.push_back({m.pos[i], unit(nrm[i])});
     }
     return out;
@@ -586,13 +586,13 @@ void padTo(Model &m, int vertices, int triangles, const std::vector<Anchor> &anc
         washers.push_back({n, 0});
         left -= n * 3;
     }
-    Rng rng(unsigned(vertices * 31 + triangles));
+    Rng rng = rngMake(unsigned(vertices * 31 + triangles));
     size_t next = 0;
     auto anchor = [&]() {
         Anchor a = anchors[next % anchors.size()];
         if (next >= anchors.size()) {
             Frame f = frameAlong(a.p, a.n);
-            double ang = rng.next() * 2 * M_PI;
+            double ang = rngUnit(rng) * 2 * M_PI;
             a.p = a.p + (f.x * std::cos(ang) + f.y * std::sin(ang)) *
                             (size * 2.5 * (next / anchors.size()));
         }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/toolkit/random.h"
+
 struct V3 {
     double x = 0, y = 0, z = 0;
 };
@@ -132,17 +134,6 @@ void soupify(Model &m, Span s);
 // (one vertex and two triangles each).
 void splitEdges(Model &m, Span s, int n);
 
-// Deterministic generator for jitter and placement.
-struct Rng {
-    unsigned state;
-    explicit Rng(unsigned seed) : state(seed * 2654435761u + 12345u) {}
-    double next() {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) * (1.0 / 16777216.0);
-    }
-    double range(double a, double b) { return a + (b - a) * next(); }
-};
-
 // A spot on a surface for a small detail part.
 struct Anchor {
     V3 p, n;
@@ -163,7 +154,8 @@ Span stud(Model &m, const Anchor &a, double radius, double height, int v);
 double signedVolume(const Model &m, Span s);
 // Axis-aligned bounds of all vertices.
 void bounds(const Model &m, V3 &lo, V3 &hi);
-// Fails (fatal, naming the model) on a degenerate triangle, an index out of
-// range or a seam pair whose two vertices are not at the same place.
+// Fails (naming the model) on a degenerate triangle, an index out of range
+// or a seam pair whose two vertices are not at the same place.
 void checkModel(const Model &m);
-void fail(const Model &m, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// Fails through the tools' kit with "model <name>: <text>".
+[[noreturn]] void fail(const Model &m, const char *fmt, ...) __attribute__((format(printf, 2, 3)));

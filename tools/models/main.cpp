@@ -12,6 +12,8 @@
 #include "production/model_list.h"
 #include "shell/report.h"
 #include "tools/models/models.h"
+#include "tools/toolkit/fail.h"
+#include "tools/toolkit/files.h"
 
 namespace {
 
@@ -99,18 +101,16 @@ MeshData toMeshData(const Model &m, const ModelFile &entry) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: modelgen <output directory>\n");
-        return 2;
-    }
+    if (argc != 2) toolFail("usage: modelgen <output directory>");
+    messageBoxesEnabled = 0;  // the engine's own reports (mesh encoder) go to stderr only
     std::string dir = argv[1];
     mkdir(dir.c_str(), 0777);
     if (int(sizeof makers / sizeof makers[0]) != modelFileCount)
-        moskFatal("model table and makers differ");
+        toolFail("model table and makers differ");
     auto start = std::chrono::steady_clock::now();
     for (const Maker &mk : makers) {
         const ModelFile *entry = findModelFile(mk.path);
-        if (!entry) moskFatalf("%s is not in the model table", mk.path);
+        if (!entry) toolFail("%s is not in the model table", mk.path);
         Model m;
         m.name = strrchr(mk.path, '/') + 1;
         mk.make(m);
@@ -119,8 +119,7 @@ int main(int argc, char **argv) {
             int(m.seams.size()) != entry->seamCount)
             fail(m, "made %zu/%zu/%zu, the table says %d/%d/%d", m.pos.size(), m.tri.size(),
                  m.seams.size(), entry->vertexCount, entry->triangleCount, entry->seamCount);
-        std::string out = dir + "/" + m.name;
-        moskWriteMeshFile(out.c_str(), toMeshData(m, *entry));
+        writeFileOrFail(dir + "/" + m.name, moskEncodeMeshBlock(toMeshData(m, *entry)));
     }
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("modelgen: %d models in %.2f s\n", modelFileCount, s);

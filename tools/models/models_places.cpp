@@ -64,13 +64,13 @@ void makeShrinePillars(Model &m) {
         f.o = c;
         f.y = unit(c * -1);
         f.x = cross(f.y, f.z);
-        Rng rng(unsigned(100 + l));
+        Rng rng = rngMake(unsigned(100 + l));
         auto loop = roundedRect(4.2, 2.8, sec, 6);
         std::vector<std::vector<V3>> rs;
         auto ringAt = [&](double z, double s, double jitter) {
             std::vector<V3> ring;
             for (V2 p : loop) {
-                double w = 1 + jitter * rng.range(-1, 1);
+                double w = 1 + jitter * rngRange(rng, -1, 1);
                 ring.push_back(f.at(p.u * s * w, p.v * s * w, z));
             }
             return ring;

@@ -36,25 +36,26 @@ namespace {
 // flattened in y, then turned so it lies at an angle.
 void shard(Model &m, int n, int rings, int bottomCopies, int topCopies, unsigned seed,
            double length, double width, double thick) {
-    Rng rng(seed);
+    Rng rng = rngMake(seed);
     std::vector<std::vector<V3>> rs;
     for (int i = 0; i < rings; i++) {
         double t = (i + 1.0) / (rings + 1);
-        double z = (t - 0.5) * length + rng.range(-0.05, 0.05) * length;
-        double taper = std::sin(M_PI * t) * rng.range(0.75, 1.15);
+        double z = (t - 0.5) * length + rngRange(rng, -0.05, 0.05) * length;
+        double taper = std::sin(M_PI * t) * rngRange(rng, 0.75, 1.15);
         std::vector<V3> ring;
         for (int k = 0; k < n; k++) {
-            double a = 2 * M_PI * (k + rng.range(-0.2, 0.2)) / n;
-            double r = taper * rng.range(0.6, 1.0);
+            double a = 2 * M_PI * (k + rngRange(rng, -0.2, 0.2)) / n;
+            double r = taper * rngRange(rng, 0.6, 1.0);
             ring.push_back(v3(r * width * 0.5 * std::cos(a), r * thick * 0.5 * std::sin(a),
-                              z + rng.range(-0.08, 0.08) * length));
+                              z + rngRange(rng, -0.08, 0.08) * length));
         }
         rs.push_back(ring);
     }
-    V3 bottom = v3(rng.range(-0.1, 0.1) * width, 0, -0.5 * length);
-    V3 top = v3(rng.range(-0.15, 0.15) * width, rng.range(-0.1, 0.1) * thick, 0.55 * length);
+    V3 bottom = v3(rngRange(rng, -0.1, 0.1) * width, 0, -0.5 * length);
+    V3 top =
+        v3(rngRange(rng, -0.15, 0.15) * width, rngRange(rng, -0.1, 0.1) * thick, 0.55 * length);
     Span s = poleLathe(m, rs, bottom, top, bottomCopies, topCopies);
-    double a = rng.range(0, M_PI), b = rng.range(0, M_PI);
+    double a = rngRange(rng, 0, M_PI), b = rngRange(rng, 0, M_PI);
     transform(m, s, [&](V3 p) {
         V3 q =
             v3(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z);
@@ -68,14 +69,14 @@ void shard(Model &m, int n, int rings, int bottomCopies, int topCopies, unsigned
 void makeDebrisA(Model &m) { shard(m, 4, 3, 2, 2, 11, 1.3, 0.7, 0.3); }
 void makeDebrisB(Model &m) { shard(m, 3, 4, 1, 2, 23, 1.1, 0.8, 0.35); }
 void makeDebrisC(Model &m) {
-    Rng rng(37);
+    Rng rng = rngMake(37);
     std::vector<std::vector<V3>> rs;
     for (int i = 0; i < 6; i++) {
         double t = (i + 1.0) / 7;
         std::vector<V3> ring;
         for (int k = 0; k < 6; k++) {
-            double a = 2 * M_PI * (k + rng.range(-0.15, 0.15)) / 6;
-            double r = std::sin(M_PI * t) * rng.range(0.55, 1.0);
+            double a = 2 * M_PI * (k + rngRange(rng, -0.15, 0.15)) / 6;
+            double r = std::sin(M_PI * t) * rngRange(rng, 0.55, 1.0);
             ring.push_back(v3(0.45 * r * std::cos(a), 0.2 * r * std::sin(a), (t - 0.5) * 1.4));
         }
         rs.push_back(ring);

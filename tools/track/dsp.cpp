@@ -7,14 +7,6 @@ void stereoResize(Stereo &s, size_t frames) {
 
 double noteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
-Rng rngMake(uint32_t seed) {
-    Rng r;
-    r.state = seed * 2654435761u + 0x9E3779B9u;
-    if (r.state == 0) r.state = 0x12345678u;
-    for (int i = 0; i < 4; i++) rngNext(r);
-    return r;
-}
-
 // Residual that removes the aliasing step of a discontinuity at phase 0.
 static inline double polyBlep(double t, double dt) {
     if (t < dt) {

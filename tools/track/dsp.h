@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/toolkit/random.h"
+
 constexpr int kRate = 44100;
 constexpr double kBpm = 146.0;
 constexpr double kPi = 3.14159265358979323846;
@@ -28,23 +30,6 @@ void stereoResize(Stereo &s, size_t frames);
 // MIDI note number to Hz (A4 = 69 = 440 Hz).
 double noteHz(double midi);
 inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
-
-// xorshift32: small, fast, and the same sequence on every machine.
-struct Rng {
-    uint32_t state;
-};
-inline uint32_t rngNext(Rng &r) {
-    uint32_t x = r.state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return r.state = x;
-}
-// Uniform in [-1, 1).
-inline float rngBipolar(Rng &r) { return (float)((int32_t)rngNext(r)) * (1.0f / 2147483648.0f); }
-inline float rngUnit(Rng &r) { return (float)(rngNext(r) >> 8) * (1.0f / 16777216.0f); }
-// Seeds that differ per voice but never become the stuck state 0.
-Rng rngMake(uint32_t seed);
 
 // Band-limited oscillators (polyBLEP); phase in cycles, inc = Hz / rate.
 struct Osc {

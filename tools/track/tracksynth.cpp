@@ -1,11 +1,13 @@
 // tracksynth: renders the score to the finished MP3.
 //   tracksynth <out.mp3> [--raw <out.f32>]
 // The raw option also writes the master as interleaved float32 stereo, for
-// inspection. Output is written beside the target and renamed into place,
-// so an interrupted run never leaves a half-written track.
+// inspection. Files are written atomically (tools' kit), so an interrupted
+// run never leaves a half-written track.
 #include "mixdown.h"
-#include "mp3_encoder.h"
 #include "sequencer.h"
+#include "tools/toolkit/fail.h"
+#include "tools/toolkit/files.h"
+#include "tools/toolkit/mp3.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,32 +18,14 @@ static double secondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-static bool writeFile(const std::string &path, const void *data, size_t size) {
-    std::string tmp = path + ".part";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 int main(int argc, char **argv) {
-    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--raw") == 0)) {
-        std::fprintf(stderr, "usage: tracksynth <out.mp3> [--raw <out.f32>]\n");
-        return 2;
-    }
+    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--raw") == 0))
+        toolFail("usage: tracksynth <out.mp3> [--raw <out.f32>]");
     auto t0 = std::chrono::steady_clock::now();
 
     std::vector<ScoreEvent> events;
     std::string error;
-    if (!sequenceScore(&events, &error)) {
-        std::fprintf(stderr, "tracksynth: score: %s\n", error.c_str());
-        return 1;
-    }
+    if (!sequenceScore(&events, &error)) toolFail("score: %s", error.c_str());
     MixBus bus;
     long frames = patternToSample(kTrackPatterns);
     mixBusInit(bus, frames);
@@ -54,26 +38,21 @@ int main(int argc, char **argv) {
     double tMix = secondsSince(t0);
 
     std::vector<unsigned char> mp3;
-    if (!encodeMp3(master, 256, &mp3, &error)) {
-        std::fprintf(stderr, "tracksynth: encoder: %s\n", error.c_str());
-        return 1;
-    }
+    Mp3Settings settings;
+    settings.sampleRate = kRate;
+    settings.kbps = 256;
+    if (!encodeMp3(master.l.data(), master.r.data(), master.l.size(), settings, &mp3, &error))
+        toolFail("encoder: %s", error.c_str());
     double tEncode = secondsSince(t0);
 
-    if (!writeFile(argv[1], mp3.data(), mp3.size())) {
-        std::fprintf(stderr, "tracksynth: cannot write %s\n", argv[1]);
-        return 1;
-    }
+    writeFileOrFail(argv[1], mp3);
     if (argc == 4) {
         std::vector<float> interleaved((size_t)frames * 2);
         for (long i = 0; i < frames; i++) {
             interleaved[2 * i] = master.l[i];
             interleaved[2 * i + 1] = master.r[i];
         }
-        if (!writeFile(argv[3], interleaved.data(), interleaved.size() * sizeof(float))) {
-            std::fprintf(stderr, "tracksynth: cannot write %s\n", argv[3]);
-            return 1;
-        }
+        writeFileOrFail(argv[3], interleaved);
     }
     std::printf("tracksynth: %zu notes, %.2f s, %.2f LUFS, true peak %.2f dBTP (gain %+.2f dB), "
                 "%zu bytes\n",
