@@ -1,0 +1,3 @@
+#include "production/scenes.h"
+
+void sceneFlyby(float) {}
