@@ -22,9 +22,12 @@ extern unsigned char *tunnelImage;
 extern int tunnelImageWidth, tunnelImageHeight;
 // Row sums the tunnel rebuilds every frame, tunnelImageWidth x tunnelImageHeight.
 extern int32_t *tunnelRowGrid;
-// (r + g + b / 3) mod 256 of "data/teksti.jpg", in memory order.
+// (r + g + b / 3) mod 256 of "data/teksti.jpg", in memory order, followed
+// by textImagePadding zero bytes: the text reader runs up to a row and 137
+// columns past the last row, and reads 0 there.
 extern unsigned char *textImage;
 extern int textImageWidth, textImageHeight;
+inline int textImagePadding(int width) { return 2 * width + 256; }
 
 // The cube targets in their grid order, then the shuffle of the first
 // 10,000 (shared random generator). setupTunnelBox runs both.
