@@ -19,3 +19,5 @@ void moskCloseWindow();
 int moskPow2(int n);
 
 extern MoskEventProc moskEventProc;
+// Non-zero: windows are created hidden (the picture goes offscreen).
+extern int windowHidden;
