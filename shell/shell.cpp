@@ -8,6 +8,8 @@
 #include "engine/mosk.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "production/director.h"
+#include "production/resources.h"
 #include "shell/devaids.h"
 
 std::atomic<int> quitRequested;
@@ -98,7 +100,7 @@ void moskWindowProc(const PlatEvent &ev) {
 }
 
 void moskRenderFrame() {
-    moskResetState(opaqueBlack);
+    directorFrame();
     moskEndFrame();
     moskCheckGlError();
     framesPresented++;
@@ -135,6 +137,7 @@ int moskRun(int argc, char **argv) {
     int code = moskParseOptions(argc, argv);
     if (code >= 0) return code;
     moskInit();
+    setupResources();
     loadingDone += 1;
     writeLoadSteps();
     moskMusicPlay(musicPath, musicTempo, screenInfo.loop);
