@@ -213,10 +213,24 @@ static void compactSegments() {
     layerFirst = 0;
 }
 
-void drawOverlayLayer(float a, float b, int full) {
+// The camera's direction from the focus at local time a (not normalised).
+static void viewDirection(float a, double *u) {
     double e = 4000.0 * a;
-    double u[3] = {sin(0.001341 * e) * cos(0.002151 * e), cos(0.001231 * e), sin(-0.001317 * e)};
-    double tau = 1000.0 * u[0] * u[1] * u[2] + 40000.0 * a;
+    u[0] = sin(0.001341 * e) * cos(0.002151 * e);
+    u[1] = cos(0.001231 * e);
+    u[2] = sin(-0.001317 * e);
+}
+
+double layerGrowthTime(float a) {
+    double u[3];
+    viewDirection(a, u);
+    return 1000.0 * u[0] * u[1] * u[2] + 40000.0 * a;
+}
+
+void drawOverlayLayer(float a, float b, int full) {
+    double u[3];
+    viewDirection(a, u);
+    double tau = layerGrowthTime(a);
     normalise(u, nullptr);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);

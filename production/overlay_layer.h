@@ -31,6 +31,9 @@ extern double layerRetargetTime;
 
 // a: local time in patterns, b: brightness, full: non-zero adds the growth.
 void drawOverlayLayer(float a, float b, int full);
+// Growth time tau at local time a: about 40000 a, never running backward
+// while a increases.
+double layerGrowthTime(float a);
 // One segment as a star of eight leaf ribbons about its axis.
 void drawSegmentLeaves(const LayerSegment *segment);
 // Puts the growth, the points and the focus back to their starting state.
