@@ -29,6 +29,8 @@ void moskMusicPlay(const char *path, float tempo, int loop);
 float moskMusicTime();
 // Plays from DemoTime t (negative: from the start).
 void moskMusicSeek(float t);
+// DemoTime at the end of the decoded track (0 before moskMusicPlay).
+float moskMusicEnd();
 // Silences the output; the clock goes on.
 void moskMusicMute(int on);
 void moskMusicClose();

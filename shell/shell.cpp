@@ -11,6 +11,8 @@
 #include "production/director.h"
 #include "production/resources.h"
 #include "shell/devaids.h"
+#include "shell/offscreen.h"
+#include "shell/still.h"
 
 std::atomic<int> quitRequested;
 int showInfo;
@@ -27,6 +29,7 @@ void moskInit() {
     moskApplyOptions();
     if (!moskOpenWindow(screenInfo.fullscreen, 16, "MOSK", 0, 0, moskWindowProc))
         moskFatal("Error occured while creating a window!");
+    if (moskStillMode()) moskOpenOffscreen(runOptions.frameWidth, runOptions.frameHeight);
     screenInfo.pow2Width = moskPow2(screenInfo.width);
     screenInfo.pow2Height = moskPow2((int)(screenInfo.height * screenInfo.letterbox));
     moskCheckExtensions();
@@ -141,5 +144,6 @@ int moskRun(int argc, char **argv) {
     loadingDone += 1;
     writeLoadSteps();
     moskMusicPlay(musicPath, musicTempo, screenInfo.loop);
+    if (moskStillMode()) return moskRunStill();
     return moskMainLoop();
 }
