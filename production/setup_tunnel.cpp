@@ -21,7 +21,7 @@ void setupOpeningTunnel() {
     unsigned char *rgb = moskLoadJpeg("data/tunnel_texture.jpg", &w, &h);
     tunnelImage = new unsigned char[size_t(w) * h];
     for (size_t n = 0; n < size_t(w) * h; n++)
-        tunnelImage[n] = (unsigned char)((rgb[3 * n] + rgb[3 * n + 1] + rgb[3 * n + 2]) / 3);
+        tunnelImage[n] = tunnelGrey(rgb[3 * n], rgb[3 * n + 1], rgb[3 * n + 2]);
     free(rgb);
     tunnelImageWidth = w;
     tunnelImageHeight = h;
@@ -30,7 +30,7 @@ void setupOpeningTunnel() {
     rgb = moskLoadJpeg("data/teksti.jpg", &w, &h);
     textImage = new unsigned char[size_t(w) * h + textImagePadding(w)]();
     for (size_t n = 0; n < size_t(w) * h; n++)
-        textImage[n] = (unsigned char)((rgb[3 * n] + rgb[3 * n + 1] + rgb[3 * n + 2] / 3) & 255);
+        textImage[n] = textValue(rgb[3 * n], rgb[3 * n + 1], rgb[3 * n + 2]);
     free(rgb);
     textImageWidth = w;
     textImageHeight = h;

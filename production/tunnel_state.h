@@ -29,6 +29,13 @@ extern unsigned char *textImage;
 extern int textImageWidth, textImageHeight;
 inline int textImagePadding(int width) { return 2 * width + 256; }
 
+// One pixel of each image as the tunnel reads it: the grey level, and
+// red and green in full plus a third of blue, wrapping in eight bits.
+inline unsigned char tunnelGrey(int r, int g, int b) { return (unsigned char)((r + g + b) / 3); }
+inline unsigned char textValue(int r, int g, int b) {
+    return (unsigned char)((r + g + b / 3) & 255);
+}
+
 // The cube targets in their grid order, then the shuffle of the first
 // 10,000 (shared random generator). setupTunnelBox runs both.
 void fillTunnelBoxTargets();
