@@ -67,6 +67,10 @@ FrameValues computeFrameValues(float t, const float c[4], const float s[4], int 
     return v;
 }
 
+void envelopeAt(float t, float c[4]) {
+    for (int i = 0; i < 4; i++) c[i] = syncLookup(i, t);
+}
+
 int walkerVariant(float t, int finalVersion) {
     if (!finalVersion) return 0;
     if (t < 33) return 1;
@@ -185,7 +189,7 @@ void directorFrame() {
     renderTarget = frameCopyTexture;
 
     float c[4], s[4];
-    for (int i = 0; i < 4; i++) c[i] = syncLookup(i, t);
+    envelopeAt(t, c);
     for (int i = 0; i < 4; i++) s[i] = spectrum[i];
     const int finalVersion = screenInfo.finalVersion;
     FrameValues v = computeFrameValues(t, c, s, finalVersion);

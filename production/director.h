@@ -24,6 +24,8 @@ struct FrameValues {
     float glowColour[4];
 };
 
+// The four envelope channels at time t (clamped to the first and last row).
+void envelopeAt(float t, float c[4]);
 // The frame values at time t, in table order, from the envelope channels
 // c and the first four spectrum bins s.
 FrameValues computeFrameValues(float t, const float c[4], const float s[4], int finalVersion);

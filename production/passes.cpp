@@ -169,8 +169,38 @@ static void walkerStreaks(float t, float brightness, StreakLevels *out) {
     out->glowAddRaise = g;
 }
 
+// The opening rows, before T = 8: streaks, the frame added and a burst,
+// fading into the tunnel flight.
+static StreakLevels openingStreakLevels(float t, float brightness) {
+    StreakLevels s = {brightness, 0, false, false, false, 0, 0, 0, false, 0};
+    if (t >= 7.25f) {
+        s.p = (t - 7.25f) / 0.75f;
+        s.add = true;
+    } else if (t < 6) {
+        s.p = sq(t < 2 ? 0.5f * t : brightness);
+        s.a = 0.25f * s.p;
+        if (t > 5.75f) {
+            s.p = 1 - 4 * (t - 5.75f);
+            s.a = 0.25f * s.p + 3 * sq(sq(1 - s.p));
+        }
+        float w = 0.5f * std::sin(4 * pi * t) + 0.5f;
+        s.streaks = s.add = s.burst = true;
+        s.burstA = 1.5f * (0.5f * s.p + 0.5f * s.p * w);
+        s.burstC = w;
+    } else {
+        if (t >= 6.5f) s.p = 1 - (t - 6.5f) / 0.75f;
+        float wave = std::sin(8 * pi * t);
+        s.a = 3 * s.p;
+        s.streaks = s.burst = true;
+        s.burstA = 1.5f * (0.75f * s.p + 0.25f * s.p * (0.35f * wave + 0.65f));
+        s.burstC = 0.5f * wave + 0.5f;
+    }
+    return s;
+}
+
 StreakLevels streakLevels(float t, float brightness) {
-    StreakLevels s = {brightness, 1.5f * brightness, 0, false, 0};
+    if (t < 8) return openingStreakLevels(t, brightness);
+    StreakLevels s = {brightness, 1.5f * brightness, true, false, false, 0, 0, 0, false, 0};
     if (within(t, 8, 10)) {
         s.p = t >= 9.5f ? 1 - 2 * (t - 9.5f) : 1;
         s.a = 2 * s.p;
@@ -226,12 +256,6 @@ float pictureOverlayLevel(float t, int finalVersion) {
     if (within(t, 24.75f, 25)) k = 4 * (t - 24.75f);
     if (within(t, 25, 25.25f)) k = 1 - 4 * (t - 25);
     return k;
-}
-
-float selfScreenLevel(float t, float brightness, float *flashAdd) {
-    *flashAdd = clampf(*flashAdd, 0, 1);
-    float s = t > 15.7f && t < 16.7f ? brightness : 1;
-    return clampf(s + *flashAdd, 0, 1);
 }
 
 PostEffect choosePostEffect(float t, float syncValue, float flashLevel) {
@@ -292,15 +316,46 @@ bool titleLevels(float t, float loudness, float *c, float *a) {
     return true;
 }
 
-// --- The passes, in drawing order ------------------------------------------------------
+// --- The plan ------------------------------------------------------------------
 
-static void backdropPass(const FrameValues &v) {
-    float amount;
-    if (backdropAmount(v.t, v.glowAdd, v.c[1], &amount)) drawOverlayLayer(0.5f * v.t, amount, 0);
+static float firstGrain(const FrameValues &v) {
+    float wave = 0.5f * std::sin(2 * pi * v.t) + 0.5f;
+    return 0.2f * v.flashAdd + (0.0175f * wave + 0.0625f) * v.grainGain;
 }
 
-static void imageFlashPass(float t, int layer, int finalVersion) {
-    ImageFlash f = imageFlash(t, layer, finalVersion);
+static float secondGrain(const FrameValues &v) {
+    return v.flashAdd + 0.2f * (0.25f * std::sin(pi * v.t) + 0.75f) * v.grainGain;
+}
+
+PassPlan planPasses(const FrameValues &in, int finalVersion) {
+    PassPlan p = {};
+    FrameValues v = in;
+    const float t = v.t;
+    p.backdrop = backdropAmount(t, v.glowAdd, v.c[1], &p.backdropAmount);
+    p.flash1 = imageFlash(t, 1, finalVersion);
+    p.grain1 = firstGrain(v);
+    p.streaks = streakLevels(t, v.brightness);
+    v.brightness = p.streaks.p;
+    v.glowAdd += p.streaks.glowAddRaise;
+    if (p.streaks.setsFlashLevel) v.flashLevel = p.streaks.flashLevel;
+    v.flashLevel = flashCurve(t, v.flashLevel);
+    p.face = faceAndData(t, v.brightness, finalVersion);
+    p.flash2 = imageFlash(t, 2, finalVersion);
+    p.pictureOverlay = pictureOverlayLevel(t, finalVersion);
+    v.flashAdd = clampf(v.flashAdd, 0, 1);
+    p.selfScreen = clampf((t > 15.7f && t < 16.7f ? v.brightness : 1) + v.flashAdd, 0, 1);
+    p.grain2 = secondGrain(v);
+    p.post = choosePostEffect(t, v.syncValue, v.flashLevel);
+    p.flash = flashProgramValues(t, v.flashLevel, v.flashAdd);
+    p.glow = glowLevels(t, v.glowAdd);
+    for (int i = 0; i < 4; i++) v.glowColour[i] = p.glow.colour[i];
+    p.after = v;
+    return p;
+}
+
+// --- Drawing ------------------------------------------------------------------------
+
+static void imageFlashSprites(const ImageFlash &f) {
     if (f.image < 0) return;
     Texture *image = flashImages[f.image];
     plainSprite(image, 2 - f.x, -(1 - 0.5f * f.x), 1, 1, 1, f.alpha, alphaClamped);
@@ -320,6 +375,7 @@ static void filmGrain(float v) {
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glColor4f(v, v, v, 1);
+    // Drawn now, after everything the scene took from the generator.
     float du = moskRandFloat();
     float dv = moskRandFloat();
     glBegin(GL_QUADS);
@@ -336,43 +392,10 @@ static void filmGrain(float v) {
     moskPopState();
 }
 
-// The streaks of the opening, before T = 8; returns the new brightness.
-static float openingStreaks(float t, float brightness) {
-    if (t >= 7.25f) {
-        float p = (t - 7.25f) / 0.75f;
-        overlayAdd(p);
-        return p;
-    }
-    if (t < 6) {
-        float p = sq(t < 2 ? 0.5f * t : brightness);
-        float a = 0.25f * p;
-        if (t > 5.75f) {
-            p = 1 - 4 * (t - 5.75f);
-            a = 0.25f * p + 3 * sq(sq(1 - p));
-        }
-        float w = 0.5f * std::sin(4 * pi * t) + 0.5f;
-        overlayStreaks(a, t);
-        overlayAdd(p);
-        overlayBurst(1.5f * (0.5f * p + 0.5f * p * w), t, w);
-        return p;
-    }
-    float p = t < 6.5f ? brightness : 1 - (t - 6.5f) / 0.75f;
-    float s = std::sin(8 * pi * t);
-    overlayStreaks(3 * p, t);
-    overlayBurst(1.5f * (0.75f * p + 0.25f * p * (0.35f * s + 0.65f)), t, 0.5f * s + 0.5f);
-    return p;
-}
-
-static void streakPass(FrameValues *v) {
-    if (v->t < 8) {
-        v->brightness = openingStreaks(v->t, v->brightness);
-        return;
-    }
-    StreakLevels s = streakLevels(v->t, v->brightness);
-    v->brightness = s.p;
-    v->glowAdd += s.glowAddRaise;
-    if (s.setsFlashLevel) v->flashLevel = s.flashLevel;
-    overlayStreaks(s.a, v->t);
+static void streakOverlays(const StreakLevels &s, float t) {
+    if (s.streaks) overlayStreaks(s.a, t);
+    if (s.add) overlayAdd(s.p);
+    if (s.burst) overlayBurst(s.burstA, t, s.burstC);
 }
 
 static void dataDisplays(float t, float p, float h, float u) {
@@ -386,19 +409,12 @@ static void dataDisplays(float t, float p, float h, float u) {
     plainSprite(dataOverlayTexture, 0.1f, 1, 0.6f, 0.75f * u, 0.9f * u, 0.75f * h, addFlat);
 }
 
-static void faceAndDataPass(const FrameValues &v, int finalVersion) {
-    FaceAndData f = faceAndData(v.t, v.brightness, finalVersion);
+static void faceAndDataSprites(const FaceAndData &f, float t, float brightness) {
     if (f.face) {
         float s = 1 - f.h * f.h * f.h;
         plainSprite(faceTextures[f.faceIndex], s, s, 1, 1, 1, f.h, addFlat);
     }
-    if (f.data) dataDisplays(v.t, v.brightness, f.h, f.u);
-}
-
-static void pictureOverlayPass(float t, int finalVersion) {
-    float k = pictureOverlayLevel(t, finalVersion);
-    plainSprite(kuva03Texture, 2, -1, 1, 1, 1, k * (0.5f * std::sin(4 * pi * t) + 0.5f),
-                alphaClamped);
+    if (f.data) dataDisplays(t, brightness, f.h, f.u);
 }
 
 // Texture matrix for a program that samples the used area of the frame copy.
@@ -425,8 +441,7 @@ static void huePass(float t) {
     moskPopState();
 }
 
-static void flashPass(const FrameValues &v) {
-    FlashProgram p = flashProgramValues(v.t, v.flashLevel, v.flashAdd);
+static void flashPass(const FlashProgram &p) {
     moskCopyScreenToTexture(frameCopyTexture);
     moskPushState();
     moskFlatMode(0);
@@ -442,32 +457,17 @@ static void flashPass(const FrameValues &v) {
     moskPopState();
 }
 
-static void postEffectPass(const FrameValues &v) {
-    switch (choosePostEffect(v.t, v.syncValue, v.flashLevel)) {
-    case PostHue:
-        huePass(v.t);
-        break;
-    case PostFlash:
-        flashPass(v);
-        break;
-    case PostNone:
-        break;
-    }
-}
-
-static void glowPass(FrameValues *v) {
-    GlowLevels g = glowLevels(v->t, v->glowAdd);
-    for (int i = 0; i < 4; i++) v->glowColour[i] = g.colour[i];
+static void glowPass(const GlowLevels &g, const FrameValues &v) {
     renderTarget = glowChain->levels[0];
-    moskBuildBlurChain(glowChain, 1, g.radius, 8, v->glowColour);
+    moskBuildBlurChain(glowChain, 1, g.radius, 8, v.glowColour);
     renderTarget = nullptr;
     moskDrawBlurChain(glowChain, g.amount, BlendAdd);
     if (g.warm)
-        plainSprite(frameCopyTexture, 1 - 0.0125f * v->pulse, 1, 0.125f, 0.5f, 1, 0.53f * v->pulse,
+        plainSprite(frameCopyTexture, 1 - 0.0125f * v.pulse, 1, 0.125f, 0.5f, 1, 0.53f * v.pulse,
                     addFlat);
 }
 
-static void openingFadePass(float t) {
+static void openingFade(float t) {
     if (!(sq(t / 4) < 1)) return;
     float d = 1 - sq(t / 4);
     plainSprite(tantoTexture, d, d, 1, 1, 1, 1, multiplyFlat);
@@ -476,7 +476,7 @@ static void openingFadePass(float t) {
     plainSprite(tantoTexture, d, d, 1, 1, 1, a, addFlat);
 }
 
-static void titlePass(float t, float loudness) {
+static void title(float t, float loudness) {
     float c, a;
     if (!titleLevels(t, loudness, &c, &a)) return;
     const float pans[4][2] = {{0.002f, 0}, {-0.002f, 0}, {0, 0.002f}, {0, -0.002f}};
@@ -486,46 +486,45 @@ static void titlePass(float t, float loudness) {
     plainSprite(titleTexture, 1, -1, 1, 1, 1, a * c, addFlat);
 }
 
-// Passes up to the first copy of the frame: they finish the picture the
-// streaks and echoes are made from.
-static void framePasses(FrameValues *v, int finalVersion) {
-    const float t = v->t;
-    backdropPass(*v);
-    imageFlashPass(t, 1, finalVersion);
-    moskDrawSprite(frameCopyTexture, 0, 0, 1, 1 - 0.0275f * v->pulse, 1, 0, 0.5f * v->pulse,
+// Up to the first copy of the frame, which the streaks and echoes are made of.
+static void framePasses(const PassPlan &p, const FrameValues &v) {
+    const float t = v.t;
+    if (p.backdrop) drawOverlayLayer(0.5f * t, p.backdropAmount, 0);
+    imageFlashSprites(p.flash1);
+    moskDrawSprite(frameCopyTexture, 0, 0, 1, 1 - 0.0275f * v.pulse, 1, 0, 0.5f * v.pulse,
                    invMultiplyFlat);
     plainSprite(olay2Texture, 1, 1, 1, 1, 1, 1, multiplyFlat);
-    filmGrain(0.2f * v->flashAdd +
-              (0.0175f * (0.5f * std::sin(2 * pi * t) + 0.5f) + 0.0625f) * v->grainGain);
+    filmGrain(p.grain1);
     moskCopyScreenToTexture(frameCopyTexture);
 }
 
-// Passes from the streaks to the second copy of the frame.
-static void overlayPasses(FrameValues *v, int finalVersion) {
-    const float t = v->t;
-    streakPass(v);
-    v->flashLevel = flashCurve(t, v->flashLevel);
-    if (t > 6) faceAndDataPass(*v, finalVersion);
-    imageFlashPass(t, 2, finalVersion);
-    pictureOverlayPass(t, finalVersion);
+// From the streaks to the second copy of the frame.
+static void overlayPasses(const PassPlan &p, const FrameValues &v) {
+    const float t = v.t;
+    streakOverlays(p.streaks, t);
+    faceAndDataSprites(p.face, t, v.brightness);
+    imageFlashSprites(p.flash2);
+    plainSprite(kuva03Texture, 2, -1, 1, 1, 1,
+                p.pictureOverlay * (0.5f * std::sin(4 * pi * t) + 0.5f), alphaClamped);
     moskCopyScreenToTexture(frameCopyTexture);
 }
 
-// Passes from the self-screen to the end of the frame.
-static void finishPasses(FrameValues *v) {
-    const float t = v->t;
-    float s = selfScreenLevel(t, v->brightness, &v->flashAdd);
-    plainSprite(frameCopyTexture, 1, 1, 1, 1, 1, s, screenFlat);
-    filmGrain(v->flashAdd + 0.2f * (0.25f * std::sin(pi * t) + 0.75f) * v->grainGain);
+// From the self-screen to the end of the frame.
+static void finishPasses(const PassPlan &p, const FrameValues &v) {
+    plainSprite(frameCopyTexture, 1, 1, 1, 1, 1, p.selfScreen, screenFlat);
+    filmGrain(p.grain2);
     plainSprite(frameCopyTexture, 1, 1, 1, 1, 1, 1, multiplyFlat);
-    postEffectPass(*v);
-    glowPass(v);
-    openingFadePass(t);
-    titlePass(t, v->loudness);
+    if (p.post == PostHue) huePass(v.t);
+    if (p.post == PostFlash) flashPass(p.flash);
+    glowPass(p.glow, v);
+    openingFade(v.t);
+    title(v.t, v.loudness);
 }
 
 void drawDirectorPasses(FrameValues *v, int finalVersion) {
-    framePasses(v, finalVersion);
-    overlayPasses(v, finalVersion);
-    finishPasses(v);
+    PassPlan plan = planPasses(*v, finalVersion);
+    *v = plan.after;
+    framePasses(plan, *v);
+    overlayPasses(plan, *v);
+    finishPasses(plan, *v);
 }

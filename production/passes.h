@@ -4,11 +4,9 @@
 // and the title. Several passes rewrite frame values that later passes read.
 #pragma once
 #include "engine/mosk.h"
+#include "production/director.h"
 
-struct FrameValues;
-
-// Draws every pass in order over the frame just drawn, rewriting v.
-void drawDirectorPasses(FrameValues *v, int finalVersion);
+// Overlays ------------------------------------------------------------------
 
 // One full-picture textured quad, the colour premultiplied by alpha. Unless
 // flags hold TexClamp, the texture's own scales apply first.
@@ -20,8 +18,7 @@ void overlayStreaks(float a, float x);
 void overlayBurst(float a, float b, float c);
 void overlayAdd(float a);
 
-// The pieces of the passes that decide what is drawn, as plain functions
-// of the frame's time and values.
+// What the passes draw, as plain functions of time and frame values ----------
 
 // y = max(x, 0), folded down above 1, never below 0.
 float tri(float x);
@@ -39,11 +36,14 @@ struct ImageFlash {
 };
 ImageFlash imageFlash(float t, int layer, int finalVersion);
 
-// The streak row from T = 8 on: the new brightness p, the streak amount a,
-// what it adds to glowAdd and whether (and to what) it sets flashLevel.
+// The streak pass: the rewritten brightness p; which overlays it draws
+// (streaks with amount a, the frame added with alpha p, a burst with
+// burstA and burstC); what it adds to glowAdd and whether it sets flashLevel.
 struct StreakLevels {
     float p;
     float a;
+    bool streaks, add, burst;
+    float burstA, burstC;
     float glowAddRaise;
     bool setsFlashLevel;
     float flashLevel;
@@ -67,9 +67,6 @@ FaceAndData faceAndData(float t, float brightness, int finalVersion);
 // Strength k of the picture overlay (before the beat wobble).
 float pictureOverlayLevel(float t, int finalVersion);
 
-// Alpha of the frame's screen blend over itself; clamps flashAdd first.
-float selfScreenLevel(float t, float brightness, float *flashAdd);
-
 enum PostEffect { PostNone, PostHue, PostFlash };
 // The hue pass wins; the flash pass runs only before 41.5.
 PostEffect choosePostEffect(float t, float syncValue, float flashLevel);
@@ -92,3 +89,27 @@ GlowLevels glowLevels(float t, float glowAdd);
 // The title over the opening and the end: c, the strength of the copies,
 // and A, the extra weight of the last one. False when it is not drawn.
 bool titleLevels(float t, float loudness, float *c, float *a);
+
+// Everything the passes of one frame draw with, worked out in pass order
+// from the frame values after the scene: each pass sees the values as the
+// passes before it left them.
+struct PassPlan {
+    bool backdrop;
+    float backdropAmount;
+    ImageFlash flash1;
+    float grain1;  // grey of the first film grain
+    StreakLevels streaks;
+    FaceAndData face;
+    ImageFlash flash2;
+    float pictureOverlay;
+    float selfScreen;  // alpha of the frame screened over itself
+    float grain2;
+    PostEffect post;
+    FlashProgram flash;
+    GlowLevels glow;
+    FrameValues after;  // the values as the passes leave them
+};
+PassPlan planPasses(const FrameValues &v, int finalVersion);
+
+// Draws every pass in order over the frame just drawn, rewriting v.
+void drawDirectorPasses(FrameValues *v, int finalVersion);
