@@ -2,6 +2,8 @@
 // against an independent replay of the shared random generator, the data
 // images, the loading steps, and the compo variant in a child process;
 // surface sampling on small hand-made meshes and the lattice noise.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -522,6 +524,35 @@ TEST_F(Setup, ValueNoiseMatchesItsDefinition) {
     EXPECT_GE(lo, 0);
     EXPECT_LE(hi, 1023);
     EXPECT_GT(hi - lo, 500);
+}
+
+// A model file whose counts are not the table's stops the start-up with a
+// report naming the file, before anything is drawn with it.
+TEST(StartUp, RejectsAModelWithTheWrongCounts) {
+    std::string dir = makeTempDir();
+    std::string data = std::string(VESSELS_SOURCE_DIR) + "/data";
+    ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/data/models").c_str(), 0755), 0);
+    for (const char *sub : {"", "/models"}) {
+        DIR *d = opendir((data + sub).c_str());
+        ASSERT_NE(d, nullptr);
+        while (dirent *e = readdir(d)) {
+            std::string name = std::string(sub) + "/" + e->d_name;
+            if (e->d_name[0] == '.' || name == "/models") continue;
+            // The fin ring's file in place of the craft hull's.
+            std::string from = name == "/models/craft_hull.mesh" ? "/models/craft_fin.mesh" : name;
+            ASSERT_EQ(symlink((data + from).c_str(), (dir + "/data" + name).c_str()), 0) << name;
+        }
+        closedir(d);
+    }
+    ChildResult r = runVessels({"--windowed", "--no-dialog", "--no-message-boxes", "--no-sound",
+                                "--mode", "640x360", "--frames", "1"},
+                               120, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("data/models/craft_hull.mesh: 164 vertices, 308 triangles, 4 seams; "
+                         "expected 2204, 4168, 92"),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace
