@@ -3,6 +3,8 @@
 // rules, point halving, segment compaction, the focus lag) on the real GL
 // window with the real resources, and the grown plant against a fresh stem
 // in frames rendered by the demo.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -314,6 +316,46 @@ TEST_F(OverlayLayer, FocusFollowsItsGoalBySixteenthPerFrame) {
     double focus = layerFocus[0];
     frame(a, 3.0f, 1);
     EXPECT_DOUBLE_EQ(layerFocus[0], ((32.0 + 1000.0) / 2.0 + 15.0 * focus) / 16.0);
+}
+
+double luminance(const Rgba &p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; }
+
+// Pixels brighter than 230 of 255, and pixels that differ from their right
+// and lower neighbours by more than a tenth of the range (detail).
+void coverage(const Picture &pic, int *bright, int *detail) {
+    *bright = *detail = 0;
+    for (int y = 0; y + 1 < pic.h; y++)
+        for (int x = 0; x + 1 < pic.w; x++) {
+            double l = luminance(pic.at(x, y));
+            *bright += l > 230.0;
+            *detail += std::fabs(l - luminance(pic.at(x + 1, y))) +
+                           std::fabs(l - luminance(pic.at(x, y + 1))) >
+                       25.5;
+        }
+}
+
+// The layer alone from 46.5: played from there it has grown into a plant
+// by 47.5; seeking straight to 47.5 starts it over from one stem. A small
+// picture keeps the 197 played frames quick.
+TEST(OverlayLayerFrames, PlayedFramesShowTheGrownPlantASeekAFreshStem) {
+    std::string dir = makeTempDir(), grown = dir + "/grown.png", fresh = dir + "/fresh.png";
+    ChildResult r =
+        runVessels({"--from", "46.5", "--frame", "47.5", "--size", "320x180", "--out", grown}, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = runVessels({"--frame", "47.5", "--size", "320x180", "--out", fresh}, 120);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Picture g, f;
+    ASSERT_TRUE(readPng(grown, &g));
+    ASSERT_TRUE(readPng(fresh, &f));
+    int gBright, gDetail, fBright, fDetail;
+    coverage(g, &gBright, &gDetail);
+    coverage(f, &fBright, &fDetail);
+    EXPECT_GT(fBright, 0);
+    EXPECT_GT(gBright, fBright * 3 / 2) << gBright << " vs " << fBright;
+    EXPECT_GT(gDetail, fDetail * 3 / 2) << gDetail << " vs " << fDetail;
+    unlink(grown.c_str());
+    unlink(fresh.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
