@@ -33,8 +33,7 @@ static const char *usageText =
     "  --from T0              with --frame: play from T0 up to T on the fixed-rate\n"
     "                         clock and write the frame at T (as a capture would)\n"
     "  --fps R                rate of that clock (default 30; R may be A/B)\n"
-    "  --size WxH             picture size for --frame (default 640x360; at most\n"
-    "                         16:9 wide, narrower sizes are letterboxed)\n"
+    "  --size WxH             picture size for --frame (16:9, default 640x360)\n"
     "  --walk STEP            render one frame every STEP patterns over the whole\n"
     "                         track (each after a seek), checking each for GL errors\n";
 
@@ -93,10 +92,10 @@ static bool parseTime(const char *s, float *out) {
     return true;
 }
 
-// At least 16 x 9, at most 8192 on a side and no wider than 16:9.
+// A size of the 16:9 picture (the height within a pixel of 9/16 of the
+// width), from 16 x 9 to 4096 wide.
 static bool parseSize(const char *s, int *w, int *h) {
-    return parseMode(s, w, h) && *w >= 16 && *h >= 9 && *w <= 8192 && *h <= 8192 &&
-           (long)*w * 9 <= (long)*h * 16;
+    return parseMode(s, w, h) && *w >= 16 && *w <= 4096 && std::labs(*w * 9L - *h * 16L) < 16;
 }
 
 static const char *stillOptions[] = {"--frame", "--out", "--from", "--fps", "--size", "--walk"};
@@ -117,8 +116,8 @@ static int parseStillOption(const char *a, const char *value, RunOptions *o) {
     if (!strcmp(a, "--fps") && !parseFps(value, &o->frameFps))
         return badOption("bad frame rate '%s' (e.g. 30 or 30000/1001)", value);
     if (!strcmp(a, "--size") && !parseSize(value, &o->frameWidth, &o->frameHeight))
-        return badOption("bad size '%s' (WxH from 16x9 to 8192x8192, at most 16:9 wide, "
-                         "e.g. 640x360)",
+        return badOption("bad size '%s' (the 16:9 picture's WxH, from 16x9 to 4096x2304, "
+                         "e.g. 640x360 or 1280x720)",
                          value);
     if (!strcmp(a, "--walk") && !(parseTime(value, &o->walkStep) && o->walkStep > 0))
         return badOption("bad step '%s' for --walk (patterns, e.g. 0.125)", value);

@@ -22,10 +22,8 @@ void moskApplyStillOptions() {
     s.loop = 0;
     s.width = o.frameWidth;
     s.height = o.frameHeight;
-    // Exactly 16:9 sizes get the picture's own aspect, so that no rounding
-    // of the letterbox share can take a row off the picture.
-    bool wide = o.frameWidth * 9 == o.frameHeight * 16;
-    moskSetAspect(wide ? 16.0f / 9.0f : (float)o.frameWidth / o.frameHeight);
+    // The size is the picture's own (16:9 to within a pixel): no letterbox.
+    moskSetAspect(16.0f / 9.0f);
     windowHidden = 1;
     messageBoxesEnabled = 0;
 }
