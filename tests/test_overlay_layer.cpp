@@ -5,6 +5,7 @@
 // in frames rendered by the demo.
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -316,6 +317,79 @@ TEST_F(OverlayLayer, FocusFollowsItsGoalBySixteenthPerFrame) {
     double focus = layerFocus[0];
     frame(a, 3.0f, 1);
     EXPECT_DOUBLE_EQ(layerFocus[0], ((32.0 + 1000.0) / 2.0 + 15.0 * focus) / 16.0);
+}
+
+// The leaves of one segment through GL feedback: eight blades turned by
+// 22.5 degrees about the segment's axis through its start, each a strip of
+// five vertex pairs from the start to a point at the tip.
+TEST_F(OverlayLayer, SegmentLeavesAreEightBladesAboutTheAxis) {
+    LayerSegment s{};
+    const double start[3] = {1, 2, 3}, dir[3] = {0, 0.6, 0.8}, L = 10;
+    for (int k = 0; k < 3; k++) {
+        s.start[k] = start[k];
+        s.direction[k] = dir[k];
+    }
+    s.length = L;
+    // Where the corners belong: side vector w turned by 22.5 k about the
+    // axis (right-handed, as glRotate), pair j at o = j / 4.
+    double w[3] = {dir[1] + dir[2], dir[0] + dir[2], dir[0] + dir[1]};
+    double wl = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    for (double &c : w) c /= wl;
+    const double cross[3] = {dir[1] * w[2] - dir[2] * w[1], dir[2] * w[0] - dir[0] * w[2],
+                             dir[0] * w[1] - dir[1] * w[0]};
+    const double dot = dir[0] * w[0] + dir[1] * w[1] + dir[2] * w[2];
+    std::vector<std::array<double, 3>> expected;
+    for (int k = 0; k < 8; k++) {
+        double t = k * M_PI / 8, side[3];
+        for (int c = 0; c < 3; c++)
+            side[c] =
+                w[c] * std::cos(t) + cross[c] * std::sin(t) + dir[c] * dot * (1 - std::cos(t));
+        for (int j = 0; j <= 4; j++) {
+            double o = j / 4.0, along = (1 - (1 - o) * (1 - o)) * L;
+            double h = (3 * std::sin(o * o * M_PI) + (1 - o) * (1 - o)) * L * 0.05;
+            for (double sign : {-1.0, 1.0})
+                expected.push_back({start[0] + along * dir[0] + sign * h * side[0],
+                                    start[1] + along * dir[1] + sign * h * side[1],
+                                    start[2] + along * dir[2] + sign * h * side[2]});
+        }
+    }
+
+    moskResetState(opaqueBlack);
+    glDisable(GL_CULL_FACE);
+    // Identity modelview and an ortho box of +-32 on a 64-pixel viewport:
+    // feedback coordinates are world coordinates shifted by 32.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-32, 32, -32, 32, -32, 32);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, 64, 64);
+    std::vector<GLfloat> buffer(65536);
+    glFeedbackBuffer((GLsizei)buffer.size(), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    drawSegmentLeaves(&s);
+    int n = glRenderMode(GL_RENDER);
+    ASSERT_GT(n, 0);
+    std::vector<bool> hit(expected.size());
+    int vertices = 0, misplaced = 0;
+    for (int i = 0; i < n;) {
+        ASSERT_EQ((int)buffer[i++], GL_POLYGON_TOKEN);
+        int count = (int)buffer[i++];
+        for (int c = 0; c < count; c++, i += 3, vertices++) {
+            double v[3] = {buffer[i] - 32.0, buffer[i + 1] - 32.0, 32.0 - 64.0 * buffer[i + 2]};
+            bool found = false;
+            for (size_t e = 0; e < expected.size(); e++)
+                if (std::fabs(v[0] - expected[e][0]) + std::fabs(v[1] - expected[e][1]) +
+                        std::fabs(v[2] - expected[e][2]) <
+                    1e-3)
+                    hit[e] = found = true;
+            misplaced += !found;
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+    // Eight blades of four quads, at least two triangles each.
+    EXPECT_GE(vertices, 8 * 4 * 2 * 3);
+    for (size_t e = 0; e < expected.size(); e++) EXPECT_TRUE(hit[e]) << e;
 }
 
 double luminance(const Rgba &p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; }
