@@ -15,8 +15,26 @@ static bool within(float t, float from, float to) { return t >= from && t < to; 
 
 // --- Overlay helpers -----------------------------------------------------------
 
+// True when the blend mode the flags select (the first in precedence)
+// leaves the picture exactly as it is for a colour of all zeros.
+static bool zeroColourChangesNothing(RenderFlags flags) {
+    if (flags & (BlendAdd | BlendInvMultiply)) return true;
+    if (flags & (BlendInvert | BlendMultiply)) return false;
+    if (flags & BlendAlpha) return true;  // the alpha test drops every fragment
+    if (flags & (BlendInvDstAlpha | BlendDstAlpha)) return false;
+    return (flags & BlendScreen) != 0;
+}
+
 void overlaySprite(Texture *texture, float panX, float panY, float zoom, float scaleX, float scaleY,
                    float r, float g, float b, float alpha, RenderFlags flags) {
+    if (alpha == 0 && zeroColourChangesNothing(flags)) {
+        // Nothing to draw, but the blend and alpha functions the call sets
+        // outlive its bracket: later draws of the frame see them.
+        moskPushState();
+        moskSetRenderFlags(flags);
+        moskPopState();
+        return;
+    }
     moskPushState();
     moskSetRenderFlags(flags);
     moskBindTexture(texture, flags);

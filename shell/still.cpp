@@ -77,7 +77,13 @@ int moskRunStill() {
     if (o.walkStep > 0) {
         code = walk(end);
     } else {
+        long first = framesPresented;
+        double start = platNowMs();
         moskRenderFramesTo(o.frameTime, o.frameFrom >= 0, o.frameFrom);
+        double ms = platNowMs() - start;
+        long frames = framesPresented - first;
+        printf("rendered %ld frame%s in %.0f ms (%.1f frames/s)\n", frames, frames == 1 ? "" : "s",
+               ms, ms > 0 ? frames * 1000.0 / ms : 0.0);
         code = writePicture();
     }
     shutDown();

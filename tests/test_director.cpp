@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/mosk.h"
 #include "harness.h"
 #include "music/music.h"
 #include "music/sync.h"
@@ -418,6 +419,35 @@ TEST(Passes, OtherWindows) {
     EXPECT_NEAR(cool.amount, 0.375f * (1 - 0.45f * 0.45f * 0.45f), 1e-5);
     EXPECT_FLOAT_EQ(cool.radius, 1);
     EXPECT_TRUE(glowLevels(27, 0).warm);
+}
+
+// The sprite helper on the real window: colour premultiplied by alpha, and
+// a sprite that cannot show still leaves the state a drawn one leaves.
+class OverlaySprite : public GlTest {};
+
+TEST_F(OverlaySprite, PremultipliedColourAndInvisibleDraws) {
+    const float grey[4] = {0.25f, 0.25f, 0.25f, 1};
+    const PictureArea a = moskPictureArea();
+    double m[4];
+    moskResetState(nullptr);
+    moskFillScreen(grey, 0);
+    overlaySprite(whiteTexture, 0, 0, 1, 1, 1, 1, 0.5f, 0, 0.5f, BlendAdd | NoDepthTest | NoCull);
+    meanColour(a.x + 100, a.y + 100, 64, 64, m);
+    EXPECT_NEAR(m[0], 64 + 128, 2);
+    EXPECT_NEAR(m[1], 64 + 64, 2);
+    EXPECT_NEAR(m[2], 64, 2);
+
+    moskResetState(nullptr);
+    moskFillScreen(grey, 0);
+    GLint func = 0;
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+    EXPECT_EQ(func, GL_ALWAYS);
+    overlaySprite(whiteTexture, 0, 0, 1, 2, -1, 1, 1, 1, 0, BlendAlpha | NoDepthTest | NoCull);
+    meanColour(a.x + 100, a.y + 100, 64, 64, m);
+    EXPECT_NEAR(m[0], 64, 1);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+    EXPECT_EQ(func, GL_GREATER);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 }  // namespace
