@@ -33,7 +33,8 @@ static const char *usageText =
     "  --from T0              with --frame: play from T0 up to T on the fixed-rate\n"
     "                         clock and write the frame at T (as a capture would)\n"
     "  --fps R                rate of that clock (default 30; R may be A/B)\n"
-    "  --size WxH             picture size for --frame (16:9, default 640x360)\n"
+    "  --size WxH             picture size for --frame (default 640x360); sizes\n"
+    "                         taller than 16:9 letterbox the picture\n"
     "  --walk STEP            render one frame every STEP patterns over the whole\n"
     "                         track (each after a seek), checking each for GL errors\n";
 
@@ -92,10 +93,11 @@ static bool parseTime(const char *s, float *out) {
     return true;
 }
 
-// A size of the 16:9 picture (the height within a pixel of 9/16 of the
-// width), from 16 x 9 to 4096 wide.
+// From 16 x 9 to 4096 x 4096, no wider than 16:9 (to within a pixel of
+// the height): taller sizes letterbox the picture as a screen of that
+// shape does.
 static bool parseSize(const char *s, int *w, int *h) {
-    return parseMode(s, w, h) && *w >= 16 && *w <= 4096 && std::labs(*w * 9L - *h * 16L) < 16;
+    return parseMode(s, w, h) && *w >= 16 && *w <= 4096 && *h <= 4096 && *h * 16L > *w * 9L - 16;
 }
 
 static const char *stillOptions[] = {"--frame", "--out", "--from", "--fps", "--size", "--walk"};
@@ -116,7 +118,7 @@ static int parseStillOption(const char *a, const char *value, RunOptions *o) {
     if (!strcmp(a, "--fps") && !parseFps(value, &o->frameFps))
         return badOption("bad frame rate '%s' (e.g. 30 or 30000/1001)", value);
     if (!strcmp(a, "--size") && !parseSize(value, &o->frameWidth, &o->frameHeight))
-        return badOption("bad size '%s' (the 16:9 picture's WxH, from 16x9 to 4096x2304, "
+        return badOption("bad size '%s' (WxH from 16x9 to 4096x4096, no wider than 16:9, "
                          "e.g. 640x360 or 1280x720)",
                          value);
     if (!strcmp(a, "--walk") && !(parseTime(value, &o->walkStep) && o->walkStep > 0))

@@ -1,6 +1,7 @@
 #include "shell/still.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "music/music.h"
 #include "platform/platform.h"
@@ -22,8 +23,10 @@ void moskApplyStillOptions() {
     s.loop = 0;
     s.width = o.frameWidth;
     s.height = o.frameHeight;
-    // The size is the picture's own (16:9 to within a pixel): no letterbox.
-    moskSetAspect(16.0f / 9.0f);
+    // 16:9 to within a pixel is the picture's own size; taller sizes are
+    // letterboxed like a screen of that shape.
+    bool wide = std::labs(o.frameWidth * 9L - o.frameHeight * 16L) < 16;
+    moskSetAspect(wide ? 16.0f / 9.0f : (float)o.frameWidth / o.frameHeight);
     windowHidden = 1;
     messageBoxesEnabled = 0;
 }

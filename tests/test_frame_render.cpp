@@ -133,6 +133,33 @@ TEST_F(FrameRender, PictureSizes) {
     }
 }
 
+TEST_F(FrameRender, TallerSizesAreLetterboxed) {
+    // A 4:3 picture holds the 16:9 one in a band of 180 rows with 30 black
+    // rows above and below, also long after the first frames (which clear
+    // the whole window).
+    ChildResult r = runVessels(
+        {"--from", "0.2", "--frame", "0.5", "--size", "320x240", "--out", out("box.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Picture p = readPng(out("box.png"));
+    ASSERT_EQ(p.w, 320);
+    ASSERT_EQ(p.h, 240);
+    // The glow's smallest level is built in the lower-left corner of the
+    // window and stays there: a few dim pixels in the lower band.
+    double bands = 0;
+    for (int x = 0; x < 320; x++)
+        for (int y : {0, 29, 210, 239})
+            if (x >= 8 || y < 230) bands += p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2];
+    EXPECT_EQ(bands, 0);
+    Picture band;
+    band.w = 320;
+    band.h = 180;
+    band.rgb.assign(p.rgb.begin() + 30 * 320 * 3, p.rgb.begin() + 210 * 320 * 3);
+    double upright, flipped;
+    matchImage(band, std::string(VESSELS_SOURCE_DIR) + "/data/titlescreen_final.jpg", &upright,
+               &flipped);
+    EXPECT_GT(upright, 0.75);
+}
+
 TEST_F(FrameRender, PlayedFramesRepeatAndStartAsTheSeek) {
     // From T0 to T0 is the lone frame after the seek; a played run gives the
     // same bytes every time.
@@ -165,8 +192,8 @@ TEST_F(FrameRender, UsageErrors) {
         {"--frame", "5", "--from", "6", "--out", png},
         {"--frame", "5", "--size", "640", "--out", png},
         {"--frame", "5", "--size", "0x0", "--out", png},
-        {"--frame", "5", "--size", "1000x100", "--out", png},  // not 16:9
-        {"--frame", "5", "--size", "640x480", "--out", png},
+        {"--frame", "5", "--size", "1000x100", "--out", png},  // wider than 16:9
+        {"--frame", "5", "--size", "640x300", "--out", png},
         {"--frame", "5", "--size", "10000x10000", "--out", png},
         {"--frame", "5", "--from", "4", "--fps", "0", "--out", png},
         {"--size", "320x180"},
