@@ -142,6 +142,8 @@ float moskMusicTime() {
 
 void moskMusicSeek(float t) { setPositionMs(demoTimeToMs(t)); }
 
+float moskMusicEnd() { return (float)(lengthMs() / 60000.0 * bpm * 0.0625); }
+
 void moskMusicMute(int on) { platSoundMute(on != 0); }
 
 void moskMusicClose() {

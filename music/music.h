@@ -33,6 +33,8 @@ void moskMusicPlay(const char *path, float tempo, int loop);
 float moskMusicTime();
 // Plays from DemoTime t (negative: from the start).
 void moskMusicSeek(float t);
+// DemoTime at the end of the decoded track (0 before moskMusicPlay).
+float moskMusicEnd();
 void moskMusicClose();
 // Stream end notification (audio thread): a null buffer means the end of a
 // non-looping stream and asks the main loop to quit. Returns 1.

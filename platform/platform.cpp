@@ -83,6 +83,7 @@ bool platOpenWindow(const PlatWindowRequest &req) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, req.samples);
 
     Uint32 flags = SDL_WINDOW_OPENGL;
+    if (req.hidden) flags |= SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (req.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN;

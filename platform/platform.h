@@ -29,6 +29,7 @@ struct PlatWindowRequest {
     int modeIndex;  // display mode used in full screen (-1: none)
     int depthBits;
     int samples;  // 0: no multisampling
+    bool hidden;  // never shown (offscreen rendering)
 };
 bool platOpenWindow(const PlatWindowRequest &req);
 // Destroys window and context; restores the display mode it switched.

@@ -7,6 +7,7 @@
 #include "shell/report.h"
 #include "shell/screen.h"
 #include "shell/shell.h"
+#include "shell/still.h"
 
 RunOptions runOptions;
 
@@ -25,7 +26,17 @@ static const char *usageText =
     "  --no-message-boxes     report errors on stderr only\n"
     "  --frames N             quit after N presented frames\n"
     "  --no-sound             play silently (no audio device needed)\n"
-    "  --fixed-fps R          clock advances 1/R s per frame (R may be A/B)\n";
+    "  --fixed-fps R          clock advances 1/R s per frame (R may be A/B)\n"
+    "  --frame T --out FILE.png\n"
+    "                         render the picture at DemoTime T (patterns) offscreen\n"
+    "                         into a PNG file and exit; no window, no sound device\n"
+    "  --from T0              with --frame: play from T0 up to T on the fixed-rate\n"
+    "                         clock and write the frame at T (as a capture would)\n"
+    "  --fps R                rate of that clock (default 30; R may be A/B)\n"
+    "  --size WxH             picture size for --frame (default 640x360); sizes\n"
+    "                         taller than 16:9 letterbox the picture\n"
+    "  --walk STEP            render one frame every STEP patterns over the whole\n"
+    "                         track (each after a seek), checking each for GL errors\n";
 
 static int badOption(const char *fmt, const char *what) {
     fprintf(stderr, "vessels: ");
@@ -73,14 +84,84 @@ static bool parseMode(const char *s, int *w, int *h) {
            std::string(s) == std::to_string(*w) + "x" + std::to_string(*h);
 }
 
+// A DemoTime: a plain non-negative number of patterns.
+static bool parseTime(const char *s, float *out) {
+    char *end;
+    double t = strtod(s, &end);
+    if (end == s || *end || !(t >= 0) || t > 1e6) return false;
+    *out = (float)t;
+    return true;
+}
+
+// From 16 x 9 to 4096 x 4096, no wider than 16:9 (to within a pixel of
+// the height): taller sizes letterbox the picture as a screen of that
+// shape does.
+static bool parseSize(const char *s, int *w, int *h) {
+    return parseMode(s, w, h) && *w >= 16 && *w <= 4096 && *h <= 4096 && *h * 16L > *w * 9L - 16;
+}
+
+static const char *stillOptions[] = {"--frame", "--out", "--from", "--fps", "--size", "--walk"};
+
+static bool isStillOption(const char *a) {
+    for (const char *name : stillOptions)
+        if (!strcmp(a, name)) return true;
+    return false;
+}
+
+// Options of still pictures; each takes a value. Returns 2 on a bad value.
+static int parseStillOption(const char *a, const char *value, RunOptions *o) {
+    if (!strcmp(a, "--frame") && !parseTime(value, &o->frameTime))
+        return badOption("bad time '%s' for --frame (a DemoTime in patterns, e.g. 16.25)", value);
+    if (!strcmp(a, "--from") && !parseTime(value, &o->frameFrom))
+        return badOption("bad time '%s' for --from (a DemoTime in patterns, e.g. 15.7)", value);
+    if (!strcmp(a, "--out")) o->frameOut = value;
+    if (!strcmp(a, "--fps") && !parseFps(value, &o->frameFps))
+        return badOption("bad frame rate '%s' (e.g. 30 or 30000/1001)", value);
+    if (!strcmp(a, "--size") && !parseSize(value, &o->frameWidth, &o->frameHeight))
+        return badOption("bad size '%s' (WxH from 16x9 to 4096x4096, no wider than 16:9, "
+                         "e.g. 640x360 or 1280x720)",
+                         value);
+    if (!strcmp(a, "--walk") && !(parseTime(value, &o->walkStep) && o->walkStep > 0))
+        return badOption("bad step '%s' for --walk (patterns, e.g. 0.125)", value);
+    return -1;
+}
+
+// The still options fit together; a still run plays silently on the
+// fixed-rate clock and never shows a dialog.
+static int checkStillOptions(RunOptions *o, const bool given[]) {
+    const bool frame = o->frameTime >= 0, walk = o->walkStep > 0;
+    if (frame && walk) return badOption("%s", "--frame and --walk cannot be combined");
+    if (frame && o->frameOut.empty()) return badOption("%s", "--frame needs --out FILE.png");
+    if (!frame && (given[1] || given[2])) return badOption("%s", "--out and --from need --frame");
+    if (!frame && !walk && (given[3] || given[4]))
+        return badOption("%s", "--fps and --size need --frame or --walk");
+    if (frame && o->frameFrom > o->frameTime)
+        return badOption("%s", "--from T0 must not be after --frame T");
+    if (frame || walk) {
+        o->fixedFps = o->frameFps;
+        o->noSound = true;
+        o->showDialog = false;
+    }
+    return -1;
+}
+
 int moskParseOptions(int argc, char **argv) {
     RunOptions o;
+    bool stillGiven[6] = {};
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = !strcmp(a, "--mode") || !strcmp(a, "--aspect") ||
-                          !strcmp(a, "--frames") || !strcmp(a, "--fixed-fps");
+                          !strcmp(a, "--frames") || !strcmp(a, "--fixed-fps") || isStillOption(a);
         if (takesValue && !value) return badOption("option %s needs a value", a);
+        if (isStillOption(a)) {
+            for (int k = 0; k < 6; k++)
+                stillGiven[k] = stillGiven[k] || !strcmp(a, stillOptions[k]);
+            int code = parseStillOption(a, value, &o);
+            if (code >= 0) return code;
+            i++;
+            continue;
+        }
 
         if (!strcmp(a, "--help")) {
             printf("%s", usageText);
@@ -128,6 +209,8 @@ int moskParseOptions(int argc, char **argv) {
             return badOption("unknown option '%s'", a);
         }
     }
+    int code = checkStillOptions(&o, stillGiven);
+    if (code >= 0) return code;
     runOptions = o;
     return -1;
 }
@@ -162,4 +245,5 @@ void moskApplyOptions() {
         s.width = 640;
         s.height = 480;
     }
+    if (moskStillMode()) moskApplyStillOptions();
 }

@@ -3,6 +3,7 @@
 // and defines these words (shell/shell.cpp, shell/options.cpp).
 #pragma once
 #include <atomic>
+#include <string>
 
 // Process-wide run state. Owner: the main loop (shell/shell.cpp); all zero
 // at start and never reset in a run (the counters only grow).
@@ -36,6 +37,13 @@ struct RunOptions {
     long frames = -1;  // --frames N: quit after N frames
     bool noSound = false;
     double fixedFps = 0;  // --fixed-fps R: clock from frame count
+    // Still pictures (shell/still.h).
+    float frameTime = -1;                     // --frame T: the DemoTime to render (-1: not asked)
+    std::string frameOut;                     // --out FILE.png
+    float frameFrom = -1;                     // --from T0: play from T0 up to T (-1: seek to T)
+    double frameFps = 30;                     // --fps R: rate of the clock for --from
+    int frameWidth = 640, frameHeight = 360;  // --size WxH
+    float walkStep = 0;                       // --walk STEP (0: no walk)
 };
 // Owner: moskParseOptions (shell/options.cpp), written once before start-up.
 extern RunOptions runOptions;

@@ -8,8 +8,12 @@
 #include "engine/mosk.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "production/director.h"
+#include "production/resources.h"
 #include "shell/devaids.h"
 #include "shell/extensions.h"
+#include "shell/offscreen.h"
+#include "shell/still.h"
 #include "shell/window.h"
 
 std::atomic<int> quitRequested;
@@ -38,6 +42,7 @@ void moskInit() {
     moskApplyOptions();
     if (!moskOpenWindow(screenInfo.fullscreen, 16, "MOSK", 0, 0, moskWindowProc))
         moskFatal("Error occured while creating a window!");
+    if (moskStillMode()) moskOpenOffscreen(runOptions.frameWidth, runOptions.frameHeight);
     screenInfo.pow2Width = moskPow2(screenInfo.width);
     screenInfo.pow2Height = moskPow2((int)(screenInfo.height * screenInfo.letterbox));
     moskCheckExtensions();
@@ -111,7 +116,7 @@ void moskWindowProc(const PlatEvent &ev) {
 }
 
 void moskRenderFrame() {
-    moskResetState(opaqueBlack);
+    directorFrame();
     moskEndFrame();
     moskCheckGlError();
     framesPresented++;
@@ -148,8 +153,10 @@ int moskRun(int argc, char **argv) {
     int code = moskParseOptions(argc, argv);
     if (code >= 0) return code;
     moskInit();
+    setupResources();
     loadingDone += 1;
     writeLoadSteps();
     moskMusicPlay(musicPath, musicTempo, screenInfo.loop);
+    if (moskStillMode()) return moskRunStill();
     return moskMainLoop();
 }

@@ -9,6 +9,7 @@
 
 ScreenInfo screenInfo;
 MoskEventProc moskEventProc;
+int windowHidden;
 
 PictureArea moskPictureArea() {
     const ScreenInfo &s = screenInfo;
@@ -42,8 +43,8 @@ static bool openSet(int fullscreen, int depthBits, const char *title, int x, int
         s.width = mode.width;
         s.height = mode.height;
     }
-    PlatWindowRequest req = {title,           s.width,     s.height,  x,      y,
-                             fullscreen != 0, s.modeIndex, depthBits, samples};
+    PlatWindowRequest req = {title,           s.width,     s.height,  x,       y,
+                             fullscreen != 0, s.modeIndex, depthBits, samples, windowHidden != 0};
     if (!platOpenWindow(req)) return false;
     // Where the display cannot switch modes the window comes out at another
     // size; the picture follows the real back buffer.

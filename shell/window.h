@@ -19,3 +19,5 @@ void moskCloseWindow();
 // Process-wide. Owner: this unit (shell/window.cpp): the procedure of the
 // current window, set by each open; never reset.
 extern MoskEventProc moskEventProc;
+// Non-zero: windows are created hidden (the picture goes offscreen).
+extern int windowHidden;

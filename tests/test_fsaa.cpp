@@ -2,6 +2,7 @@
 // replacement ending the run.
 #include "engine/mosk.h"
 #include "harness.h"
+#include "production/resources.h"
 #include "shell/shell.h"
 
 TEST(Fsaa, MultisampledWindowReplacesThePrimaryOne) {
@@ -12,6 +13,7 @@ TEST(Fsaa, MultisampledWindowReplacesThePrimaryOne) {
     glGetIntegerv(GL_SAMPLES, &samples);
     EXPECT_EQ(buffers, 1);
     EXPECT_EQ(samples, 4);
+    setupResources();  // the frames of the loop draw with it
     for (int i = 0; i < 20; i++) moskLoopTurn();
     EXPECT_EQ(quitRequested, 0);
     EXPECT_GE(framesPresented, 1);

@@ -1,7 +1,9 @@
 // The music stream and demo clock, the spectrum and the sync envelope, on
 // tone fixtures encoded here. Streams play on SDL's dummy audio driver.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -303,6 +305,23 @@ TEST(SyncLookup, InterpolatesRowsAndClampsToTheEnds) {
     }
 }
 
+// A working directory for the demo: the production's data (images, shader
+// sources) linked in, but no track and no envelope table.
+std::string demoDirWithoutTrack() {
+    const std::string dir = makeTempDir();
+    const std::string data = dir + "/data", source = std::string(VESSELS_SOURCE_DIR) + "/data";
+    mkdir(data.c_str(), 0755);
+    DIR *d = opendir(source.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || name == "veruvad.mp3" || name == "veruvad.sync")
+            continue;
+        EXPECT_EQ(symlink((source + "/" + name).c_str(), (data + "/" + name).c_str()), 0);
+    }
+    if (d) closedir(d);
+    return dir;
+}
+
 // Start-up with a broken music directory: a clear report naming the file,
 // exit code 1. Each case runs the demo in a scratch working directory.
 TEST(MusicFiles, BadTrackOrTableIsFatal) {
@@ -410,8 +429,7 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
     const char *savedDriver = getenv("SDL_AUDIODRIVER");
     const std::string saved = savedDriver ? savedDriver : "";
     for (const Case &c : cases) {
-        const std::string dir = makeTempDir();
-        ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
+        const std::string dir = demoDirWithoutTrack();
         if (c.mp3Bytes) {
             ASSERT_TRUE(writeFileAtomic(dir + "/data/veruvad.mp3", *c.mp3Bytes));
         }
@@ -437,8 +455,7 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
 
 // With Loop off the end of the music ends the demo without any key.
 TEST(MusicFiles, EndOfTheTrackEndsTheDemo) {
-    const std::string dir = makeTempDir();
-    ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
+    const std::string dir = demoDirWithoutTrack();
     ASSERT_TRUE(writeToneMp3(dir + "/data/veruvad.mp3", 1.0));
     writeSync(dir + "/data/veruvad.sync", [](int, int) { return 0.0f; });
     const double start = platNowMs();

@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "production/resources.h"
 #include "shell/devaids.h"
 #include "shell/extensions.h"
 #include "shell/shell.h"
@@ -105,6 +106,12 @@ TEST(Run, SigtermEndsTheRunLikeAWindowClose) {
 
 class Keys : public GlTest {
 protected:
+    // The loop renders whole frames of the production, which draw with
+    // everything the set-up makes.
+    static void SetUpTestSuite() {
+        harnessOpenWindow();
+        setupResources();
+    }
     void SetUp() override {
         moskTestResetRun();
         moskTestResetDevAids();

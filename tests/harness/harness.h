@@ -27,6 +27,15 @@ std::vector<Rgba> readPixels(int x, int y, int w, int h);
 // Mean colour of a rectangle of the back buffer, channels 0..255.
 void meanColour(int x, int y, int w, int h, double out[4]);
 
+// A picture file read back: RGBA, top row first.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<Rgba> px;
+    const Rgba &at(int x, int y) const { return px[(size_t)y * w + x]; }
+};
+// Reads a PNG file; false when it is missing or not a PNG.
+bool readPng(const std::string &path, Picture *picture);
+
 // One mip level of a 2-D texture, read back as RGBA bytes (row 0 first).
 struct TexLevel {
     int w, h;

@@ -1,0 +1,132 @@
+#include "production/explosion.h"
+
+#include <cmath>
+
+#include "engine/mosk.h"
+#include "particles/draw.h"
+#include "particles/spritesheet.h"
+#include "production/resources.h"
+
+// Timing values shared by debris and particles, all in single precision.
+struct Blast {
+    float e;  // elapsed
+    float u;  // progress 0..1
+    float q;  // fading factor (1 - u)^2
+    float w;  // expansion 1 - (1 - u)^3
+    float g;  // quick rise over the first sixteenth of a pattern
+    float k;  // flash, peaks at e = 1/8
+    float size;
+};
+
+static Blast blastAt(float start, float length, float now, float strength) {
+    Blast b;
+    b.e = now - start;
+    b.u = b.e / length;
+    float v = 1.0f - b.u;
+    b.q = v * v;
+    b.w = 1.0f - v * v * v;
+    b.g = fminf(16.0f * b.e, 1.0f);
+    float f = 1.0f - 8.0f * b.e;
+    b.k = fmaxf(0.0f, 1.0f - f * f);
+    b.size = (1.0f - 0.75f * b.u) * strength;
+    return b;
+}
+
+static void drawDebris(const Blast &b, float start, float now, const float *p, const float *d) {
+    glPushMatrix();
+    moskBindTextures(metalTexture, 0, metalTexture2, 0, metalTexture, 0, metalTexture2,
+                     TexSphereMap, CombineDot3, BlendAdd, BlendMultiply);
+    float h = 3.0f * b.g + 0.25f, m = 0.75f * b.w;
+    for (int n = 0; n < explosionPieceCount; n++) {
+        float i = (float)n;
+        float ax = cosf(0.754f * i + 0.5f * start), ay = sinf(0.359f * i + 0.5f * start),
+              az = -cosf(0.631f * i + 0.5f * start);
+        float v = (0.04f * i + 0.2f) * b.e * b.e;
+        float x =
+            (h - m * d[0]) * sinf(1.7731f * i + 3.2f * start) * b.w + b.w * ax + 55.0f * v * d[0];
+        float y =
+            b.w * ay + cosf(2.9382f * i + 3.2f * start) * (h - m * d[1]) * b.w + 55.0f * v * d[1];
+        float z =
+            55.0f * v * d[2] + b.w * az - (h - m * d[2]) * sinf(1.7157f * i + 3.2f * start) * b.w;
+        float s = (0.4f * sinf(0.3754f * i) + 0.6f) * b.size * 0.3f;
+        glPushMatrix();
+        glTranslatef(p[0] - x, p[1] - y, p[2] - z);
+        glRotatef(90.0f * now * (30.0f - i), ax, ay, az);
+        glScalef(s, s, s);
+        moskDrawMesh(n % 3 == 0 ? debrisMeshA : n % 3 == 1 ? debrisMeshB : debrisMeshC, 0);
+        glPopMatrix();
+    }
+    glPopMatrix();
+}
+
+// Sheet row from a particle's size and spread: larger, nearer particles
+// take the lower rows. NaN (a particle at the centre, L = 0) gives row 0.
+static int32_t sheetRow(float value) {
+    float row = 8.0f - truncf(value);
+    if (!(row >= 0.0f)) return 0;
+    return row > 7.0f ? 7 : (int32_t)row;
+}
+
+// One particle's position, rotation, size, colour and row (steps of the
+// particle formula in order).
+static void explosionParticle(const Blast &b, float start, float now, const float *p,
+                              const float *d, int n, float *pos, float *rot, float *size,
+                              float *col, int32_t *row) {
+    float i = (float)n, sg = (n & 1) ? -1.0f : 1.0f;
+    float c = (0.45f * sinf(15.352f * start + 0.375f * i) + 0.55f) * (2.0f - b.w);
+    float size0 = 0.45f * cosf(0.04167f * i + 0.3f * now + 14.15f * start) + 1.55f;
+    float rot0 = 0.45f * sinf(12.953f * start + 0.131f * i) + 0.55f;
+    float size1 = (0.5f * cosf(1.32f * c) + 0.5f + rot0) * size0;
+    float shape[3] = {sinf(9.954f * start + 0.3532f * i) + d[0] * (1.0f - b.w),
+                      d[1] * (1.0f - b.w) + cosf(13.53f * start + 0.1532f * i),
+                      d[2] * (1.0f - b.w) - sinf(7.39f * start + 0.2789f * i)};
+    float r[3];
+    for (int a = 0; a < 3; a++) {
+        float v = (c + size1) * shape[a];
+        r[a] = 0.75f * v + 0.25f * fabsf(d[a]) * v * b.w;
+    }
+    float L = sqrtf(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    float F = ((1.0f - b.q) * L + L * b.w + 2.0f * b.g) * (1.0f + b.g);
+    static const float lag[3] = {0.02161f, 0.02343f, 0.02187f};
+    for (int a = 0; a < 3; a++)
+        pos[a] = p[a] - 25.0f * d[a] * (lag[a] * i + 0.2f) * b.e * b.e +
+                 0.05f * (0.1f * fabsf(d[a]) + 0.4f) * F * r[a];
+    float size2 = (1.0f + b.k) * size1 * b.w * L * b.q * 0.5f;
+    c *= (1.0f - b.w) * (1.0f + b.k) * L * b.q * 0.25f;
+    *rot = rot0 + sg * (0.25f * now + 0.12f * c + 0.0275f * i);
+    *row = sheetRow(12.0f * (1.0f - 1.0f / L) * b.q * size2 * 0.5f);
+    float f = (float)*row / 7.0f, f2 = f * f;
+    *size = size2 * (0.5f + 0.35f * f);
+    col[0] = c + 0.25f + 0.75f * f2;
+    col[1] = c + 0.2f + 0.8f * f2;
+    col[2] = c + 0.15f + 0.85f * f2;
+}
+
+void explosionParticles(float start, float length, float now, const float *position,
+                        const float *drift, float *positions, float *rotations, float *sizes,
+                        float *colours, int32_t *rows) {
+    Blast b = blastAt(start, length, now, 1.0f);
+    for (int n = 0; n < explosionParticleCount; n++)
+        explosionParticle(b, start, now, position, drift, n, positions + 3 * n, rotations + n,
+                          sizes + n, colours + 3 * n, rows + n);
+}
+
+void drawExplosion(float start, float length, float now, Camera camera, const float *position,
+                   const float *drift, int mode, float sizeScale, float strength, int dust) {
+    static float positions[explosionParticleCount * 3];
+    static float fade[explosionParticleCount];
+    static int32_t rows[explosionParticleCount];
+    Blast b = blastAt(start, length, now, strength);
+    if (b.size < 0.0f) return;
+    if (mode == 0 || mode == 2) drawDebris(b, start, now, position, drift);
+    if (mode > 1 || b.e > length) return;
+    float rotations[explosionParticleCount], sizes[explosionParticleCount];
+    float colours[explosionParticleCount * 3];
+    explosionParticles(start, length, now, position, drift, positions, rotations, sizes, colours,
+                       rows);
+    const SpriteSheet *sheet = dust ? dustSheet : explosionSheet;
+    moskComputeFade(sheet, positions, fade, explosionParticleCount, &camera, 1.0f);
+    moskDrawSpriteParticles(sheet, positions, rotations, sizes, colours, explosionParticleCount,
+                            &camera, fade, rows, sizeScale, 1.0f,
+                            SpriteSort | SpriteRotate | SpriteKeep, BlendAlpha | NoDepthWrite);
+}

@@ -1,0 +1,23 @@
+// Scenes whose own units have not been written yet: each draws nothing in its
+// window, so the running order, its arguments and the passes around them
+// already play.
+#include "production/scenes.h"
+
+// Particle tunnel of the opening: not written yet.
+void sceneOpeningTunnel(float, float, int) {}
+// Tunnel flight: not written yet.
+void sceneTunnelFlight(float, int) {}
+// Blast field: not written yet.
+void sceneBlastField(float) {}
+// Sentinel corridor: not written yet.
+void sceneSentinel(float) {}
+// Sea flight: not written yet.
+void sceneSeaFlight(float, int) {}
+// Organic tube: not written yet.
+void sceneOrganicTube(float, int, int) {}
+// Machine break-up: not written yet.
+void sceneMachineBreakup(float, float, float, int) {}
+// Walker: not written yet.
+void sceneWalker(float, int) {}
+// Shrine: not written yet.
+void sceneShrine(float, float, float) {}

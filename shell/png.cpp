@@ -1,0 +1,35 @@
+#include "shell/png.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+// libpng reports errors by longjmp; nothing here owns resources that the
+// jump would skip besides the file and the write struct, freed below.
+static bool writeRows(FILE *f, int width, int height, const unsigned char *rgb) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) png_write_row(png, rgb + (size_t)y * width * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool moskWritePng(const char *path, int width, int height, const unsigned char *rgb) {
+    FILE *f = fopen(path, "wb");
+    if (!f) return false;
+    bool ok = writeRows(f, width, height, rgb);
+    ok = fclose(f) == 0 && ok;
+    if (!ok) remove(path);
+    return ok;
+}

@@ -1,0 +1,94 @@
+#include "shell/still.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "music/music.h"
+#include "platform/platform.h"
+#include "shell/offscreen.h"
+#include "shell/png.h"
+#include "shell/report.h"
+#include "shell/screen.h"
+#include "shell/shell.h"
+#include "shell/window.h"
+
+bool moskStillMode() { return runOptions.frameTime >= 0 || runOptions.walkStep > 0; }
+
+void moskApplyStillOptions() {
+    const RunOptions &o = runOptions;
+    ScreenInfo &s = screenInfo;
+    s.fullscreen = 0;
+    s.modeIndex = -1;
+    s.fsaa = 0;
+    s.loop = 0;
+    s.width = o.frameWidth;
+    s.height = o.frameHeight;
+    // 16:9 to within a pixel is the picture's own size; taller sizes are
+    // letterboxed like a screen of that shape.
+    bool wide = std::labs(o.frameWidth * 9L - o.frameHeight * 16L) < 16;
+    moskSetAspect(wide ? 16.0f / 9.0f : (float)o.frameWidth / o.frameHeight);
+    windowHidden = 1;
+    messageBoxesEnabled = 0;
+}
+
+void moskRenderFramesTo(float t, bool fromGiven, float from) {
+    moskMusicSeek(fromGiven ? from : t);
+    moskRenderFrame();
+    if (!fromGiven) return;
+    // The clock shows the next frame's time: render while that is not past t.
+    while (moskMusicTime() <= t) moskRenderFrame();
+}
+
+static void shutDown() {
+    moskMusicClose();
+    moskCloseWindow();
+    platShutdown();
+}
+
+static int walk(float end) {
+    const float step = runOptions.walkStep;
+    int frames = 0;
+    for (int i = 0; (float)i * step < end; i++) {
+        float t = (float)i * step;
+        printf("frame at %g\n", (double)t);
+        fflush(stdout);
+        moskRenderFramesTo(t, false, 0);
+        frames++;
+    }
+    printf("walked %d frames\n", frames);
+    return 0;
+}
+
+static int writePicture() {
+    std::vector<unsigned char> picture = moskReadPicture();
+    const char *path = runOptions.frameOut.c_str();
+    if (!moskWritePng(path, screenInfo.width, screenInfo.height, picture.data()))
+        moskFatalf("error writing file: %s", path);
+    return 0;
+}
+
+int moskRunStill() {
+    const RunOptions &o = runOptions;
+    const float end = moskMusicEnd();
+    if (o.frameTime >= end) {
+        fprintf(stderr, "vessels: --frame %g is past the end of the track (DemoTime %g)\n",
+                (double)o.frameTime, (double)end);
+        shutDown();
+        return 2;
+    }
+    int code;
+    if (o.walkStep > 0) {
+        code = walk(end);
+    } else {
+        long first = framesPresented;
+        double start = platNowMs();
+        moskRenderFramesTo(o.frameTime, o.frameFrom >= 0, o.frameFrom);
+        double ms = platNowMs() - start;
+        long frames = framesPresented - first;
+        printf("rendered %ld frame%s in %.0f ms (%.1f frames/s)\n", frames, frames == 1 ? "" : "s",
+               ms, ms > 0 ? frames * 1000.0 / ms : 0.0);
+        code = writePicture();
+    }
+    shutDown();
+    return code;
+}
