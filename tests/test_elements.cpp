@@ -14,15 +14,7 @@
 
 namespace {
 
-class Elements : public GlTest {
-protected:
-    static void SetUpTestSuite() {
-        harnessOpenWindow();
-        static bool loaded;
-        if (!loaded) setupResources();
-        loaded = true;
-    }
-};
+using Elements = ProductionTest;
 
 Camera frontCamera() {
     Camera c = moskDefaultCamera(10.0f);

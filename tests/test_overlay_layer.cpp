@@ -18,14 +18,8 @@
 
 namespace {
 
-class OverlayLayer : public GlTest {
+class OverlayLayer : public ProductionTest {
 protected:
-    static void SetUpTestSuite() {
-        harnessOpenWindow();
-        static bool loaded;
-        if (!loaded) setupResources();
-        loaded = true;
-    }
     void SetUp() override { resetOverlayLayer(); }
 };
 

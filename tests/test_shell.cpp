@@ -104,14 +104,10 @@ TEST(Run, SigtermEndsTheRunLikeAWindowClose) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-class Keys : public GlTest {
+// The loop renders whole frames of the production, which draw with
+// everything the set-up makes.
+class Keys : public ProductionTest {
 protected:
-    // The loop renders whole frames of the production, which draw with
-    // everything the set-up makes.
-    static void SetUpTestSuite() {
-        harnessOpenWindow();
-        setupResources();
-    }
     void SetUp() override {
         moskTestResetRun();
         moskTestResetDevAids();

@@ -12,6 +12,7 @@
 
 #include "engine/mosk.h"
 #include "platform/platform.h"
+#include "production/resources.h"
 #include "shell/report.h"
 #include "shell/shell.h"
 
@@ -28,6 +29,14 @@ void harnessOpenWindow(const std::vector<std::string> &extraArgs) {
     ASSERT_EQ(moskParseOptions((int)argv.size(), argv.data()), -1);
     moskInit();
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+void harnessSetupProduction() {
+    harnessOpenWindow();
+    static bool loaded;
+    if (loaded) return;
+    loaded = true;
+    setupResources();
 }
 
 std::vector<Rgba> readPixels(int x, int y, int w, int h) {

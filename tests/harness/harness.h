@@ -19,6 +19,16 @@ protected:
     static void SetUpTestSuite() { harnessOpenWindow(); }
 };
 
+// Opens the window and runs the production's resource set-up, once per test
+// binary; later calls do nothing.
+void harnessSetupProduction();
+
+// Fixture for tests that draw with the production's objects.
+class ProductionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { harnessSetupProduction(); }
+};
+
 struct Rgba {
     uint8_t r, g, b, a;
 };
