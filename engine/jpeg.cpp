@@ -32,12 +32,8 @@ static void jpegEmitMessage(j_common_ptr cinfo, int level) {
 }
 
 unsigned char *moskLoadJpeg(const char *path, int *outWidth, int *outHeight) {
-    FILE *probe = fopen(path, "rb");
-    if (!probe) {
-        char text[1024];
-        snprintf(text, sizeof text, "%s not found", path);
-        moskFatal(text);
-    }
+    FILE *probe = fopen(moskDataPath(path).c_str(), "rb");
+    if (!probe) moskFatalf("%s not found", moskDescribePath(path).c_str());
     fclose(probe);
     FILE *file = moskOpenFile(path);
 

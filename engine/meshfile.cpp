@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "music/files.h"
 #include "shell/report.h"
 
 namespace {
@@ -185,8 +186,8 @@ void moskWriteMeshFile(const char *path, const MeshData &data) {
 }
 
 const MeshData *moskLoadMeshFile(const char *path) {
-    FILE *f = fopen(path, "rb");
-    if (!f) moskFatalf("%s not found", path);
+    FILE *f = fopen(moskDataPath(path).c_str(), "rb");
+    if (!f) moskFatalf("%s not found", moskDescribePath(path).c_str());
     std::vector<unsigned char> bytes;
     unsigned char chunk[65536];
     size_t n;

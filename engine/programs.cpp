@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/mosk.h"
+#include "music/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -118,8 +119,8 @@ std::string programLog(GLuint program) {
 }
 
 void compileProgram(ShaderProgram *p) {
-    FILE *f = fopen(p->path, "rb");
-    if (!f) moskFatalf("%s not found", p->path);
+    FILE *f = fopen(moskDataPath(p->path).c_str(), "rb");
+    if (!f) moskFatalf("%s not found", moskDescribePath(p->path).c_str());
     std::string source;
     char chunk[4096];
     size_t n;

@@ -5,8 +5,8 @@
 #include "shell/report.h"
 
 FILE *moskOpenFile(const char *path) {
-    FILE *f = path ? fopen(path, "rb") : nullptr;
-    if (!f) moskFatalf("error opening file: %s", path ? path : "(null)");
+    FILE *f = path ? fopen(moskDataPath(path).c_str(), "rb") : nullptr;
+    if (!f) moskFatalf("error opening file: %s", moskDescribePath(path).c_str());
     return f;
 }
 

@@ -2,15 +2,33 @@
 
 #include <GL/gl.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "shell/report.h"
 #include "shell/screen.h"
 
 int ticktable[tickTableSize];
 int tickCount;
 static int screenshotCount;
+
+// Developer files go to the working folder; an installed demo is often
+// started where it may not write, and a lost screenshot should not go unseen.
+static FILE *createInWorkingFolder(const char *name, const char *mode) {
+    FILE *f = fopen(name, mode);
+    if (f) return f;
+    int err = errno;
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) snprintf(folder, sizeof folder, "(unknown)");
+    moskWarningf("%s not written: cannot create it in the working folder %s: %s", name, folder,
+                 strerror(err));
+    return nullptr;
+}
 
 static void put16(std::vector<uint8_t> &b, uint32_t v) {
     b.push_back(v & 0xFF);
@@ -34,7 +52,7 @@ void moskScreenshot() {
 
     char name[32];
     snprintf(name, sizeof name, "qbx%05i.bmp", screenshotCount);
-    FILE *f = fopen(name, "wb");
+    FILE *f = createInWorkingFolder(name, "wb");
     if (!f) return;
     std::vector<uint8_t> header;
     uint32_t imageBytes = (uint32_t)pixels.size();
@@ -71,7 +89,7 @@ void moskRecordTick(float t) {
 }
 
 void moskWriteTicks() {
-    FILE *f = fopen("ticks.inc", "w");
+    FILE *f = createInWorkingFolder("ticks.inc", "w");
     if (!f) return;
     fprintf(f, "static int ticktable[]={\n");
     for (int i = 0; i < tickCount; i++)

@@ -36,7 +36,8 @@ static const char *usageText =
     "  --size WxH             picture size for --frame (default 640x360); sizes\n"
     "                         taller than 16:9 letterbox the picture\n"
     "  --walk STEP            render one frame every STEP patterns over the whole\n"
-    "                         track (each after a seek), checking each for GL errors\n";
+    "                         track (each after a seek), checking each for GL errors\n"
+    "  --data DIR             read the data files from DIR\n";
 
 static int badOption(const char *fmt, const char *what) {
     fprintf(stderr, "vessels: ");
@@ -203,6 +204,10 @@ int moskParseOptions(int argc, char **argv) {
             o.showDialog = false;
         } else if (!strcmp(a, "--no-message-boxes")) {
             messageBoxesEnabled = 0;
+        } else if (!strcmp(a, "--data")) {
+            if (!value || !*value) return badOption("option %s needs a folder", a);
+            o.dataFolder = value;
+            i++;
         } else if (!strcmp(a, "--no-sound")) {
             o.noSound = true;
         } else {

@@ -44,6 +44,8 @@ struct RunOptions {
     double frameFps = 30;                     // --fps R: rate of the clock for --from
     int frameWidth = 640, frameHeight = 360;  // --size WxH
     float walkStep = 0;                       // --walk STEP (0: no walk)
+    // --data DIR: the data folder to read (an argv string); null when not given.
+    const char *dataFolder = nullptr;
 };
 // Owner: moskParseOptions (shell/options.cpp), written once before start-up.
 extern RunOptions runOptions;

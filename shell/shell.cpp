@@ -6,6 +6,7 @@
 
 #include "engine/frame.h"
 #include "engine/mosk.h"
+#include "music/files.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "production/director.h"
@@ -152,6 +153,7 @@ int moskRun(int argc, char **argv) {
     platInitProcess();
     int code = moskParseOptions(argc, argv);
     if (code >= 0) return code;
+    moskChooseDataFolder(runOptions.dataFolder);
     moskInit();
     setupResources();
     loadingDone += 1;

@@ -193,6 +193,27 @@ TEST_F(Keys, EscapeWritesRecordedTicksAndQuits) {
     EXPECT_EQ(ticks, "static int ticktable[]={\n 64*3 + 0,\n 64*3 + 16,\n 64*3 + 32,\n};\n");
 }
 
+TEST_F(Keys, UnwritableWorkingFolderIsReportedForScreenshotsAndTicks) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    // Nobody, not even root, creates files in /proc.
+    ASSERT_EQ(chdir("/proc"), 0);
+    ::testing::internal::CaptureStderr();
+    text("s");
+    pump();
+    moskRecordTick(1.0f);
+    key(PlatKeyEscape);
+    pump();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_NE(quitRequested, 0);
+    for (const char *name : {"qbx00000.bmp", "ticks.inc"})
+        EXPECT_NE(err.find(std::string("MOSK: ") + name +
+                           " not written: cannot create it in the working folder /proc: "),
+                  std::string::npos)
+            << err;
+}
+
 TEST_F(Keys, SpaceRecordsTheClockInRows) {
     key(PlatKeySpace);
     pump();
