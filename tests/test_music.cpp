@@ -368,7 +368,7 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
          with({"--no-sound"}),
          "dummy",
          1,
-         {"error opening file: data/veruvad.mp3"}},
+         {"error opening file: ", "/data/veruvad.mp3 (data folder "}},
         {"empty track",
          &empty,
          &zeros,
@@ -389,7 +389,7 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
          with({"--no-sound"}),
          "dummy",
          1,
-         {"error opening file: data/veruvad.sync"}},
+         {"error opening file: ", "/data/veruvad.sync (data folder "}},
         {"truncated table",
          &tone,
          &truncated,
@@ -437,7 +437,9 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
             ASSERT_TRUE(writeFileAtomic(dir + "/data/veruvad.sync", *c.syncBytes));
         }
         setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
-        ChildResult r = runVessels(c.args, 30, dir);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data", dir + "/data"});
+        ChildResult r = runVessels(args, 30, dir);
         EXPECT_FALSE(r.timedOut) << c.name;
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
         if (c.exitCode != 0) {
@@ -459,8 +461,9 @@ TEST(MusicFiles, EndOfTheTrackEndsTheDemo) {
     ASSERT_TRUE(writeToneMp3(dir + "/data/veruvad.mp3", 1.0));
     writeSync(dir + "/data/veruvad.sync", [](int, int) { return 0.0f; });
     const double start = platNowMs();
-    ChildResult r =
-        runVessels({"--no-message-boxes", "--windowed", "--no-dialog", "--no-sound"}, 30, dir);
+    ChildResult r = runVessels(
+        {"--no-message-boxes", "--windowed", "--no-dialog", "--no-sound", "--data", dir + "/data"},
+        30, dir);
     const double took = platNowMs() - start;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
