@@ -37,22 +37,31 @@ std::string regexQuote(const std::string &s) {
     return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-// A data folder holding only what the demo reads at start, as links.
-std::string musicOnlyDataFolder() {
+// A data folder of links to every file of the generated one.
+std::string linkedDataFolder() {
     std::string dir = makeTempDir();
-    for (const char *name : {"veruvad.mp3", "veruvad.sync"})
-        fs::create_symlink(sourceData + "/" + name, dir + "/" + name);
+    for (const auto &e : fs::directory_iterator(sourceData))
+        fs::create_symlink(e.path(), dir + "/" + e.path().filename().string());
     return dir;
 }
 
-// Runs an executable of the demo headless and silent, showing a little of
-// the production; the working folder is `workDir`.
-ChildResult renderSome(const std::string &exe, const std::string &workDir,
-                       std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--windowed", "--no-dialog", "--no-message-boxes",
-                                     "--no-sound", "--frames",    "5"};
+// Runs an executable of the demo to render one picture into "frame.png" in
+// the working folder `workDir`.
+ChildResult renderFrame(const std::string &exe, const std::string &workDir,
+                        std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--no-message-boxes", "--frame", "0.5", "--out", "frame.png"};
     args.insert(args.end(), extra.begin(), extra.end());
     return runProgram(exe, args, 120, workDir);
+}
+
+std::string pngSize(const std::string &path) {
+    std::string b = slurp(path);
+    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return "not a PNG";
+    auto be32 = [&b](size_t at) {
+        return ((unsigned)(unsigned char)b[at] << 24) | ((unsigned char)b[at + 1] << 16) |
+               ((unsigned char)b[at + 2] << 8) | (unsigned char)b[at + 3];
+    };
+    return std::to_string(be32(16)) + "x" + std::to_string(be32(20));
 }
 
 class DataFolder : public ::testing::Test {
@@ -105,16 +114,17 @@ TEST_F(DataFolder, DataNamesAreReadFromTheChosenFolderOnly) {
 
 TEST_F(DataFolder, FoundBesideTheExecutableFromAnyWorkingFolder) {
     std::string work = makeTempDir();
-    ChildResult r = renderSome(VESSELS_EXE, work);
+    ChildResult r = renderFrame(VESSELS_EXE, work);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(contains(r.err, "MOSK:")) << r.err;
     // Files the demo writes stay in the working folder.
+    EXPECT_EQ(pngSize(work + "/frame.png"), "640x360");
     EXPECT_TRUE(fs::exists(work + "/moskload.inc"));
     fs::remove_all(work);
 }
 
 TEST_F(DataFolder, OptionAndVariableOverrideTheFolderBesideTheExecutable) {
-    std::string work = makeTempDir(), empty = makeTempDir(), good = musicOnlyDataFolder();
+    std::string work = makeTempDir(), empty = makeTempDir(), good = linkedDataFolder();
     struct Case {
         const char *what;
         std::string option, variable;  // "" for not given
@@ -123,8 +133,8 @@ TEST_F(DataFolder, OptionAndVariableOverrideTheFolderBesideTheExecutable) {
     const Case cases[] = {
         {"option, empty folder", empty, "", empty, "from --data"},
         {"variable, empty folder", "", empty, empty, "from VESSELS_DATA"},
-        {"option with the music", good, "", "", ""},
-        {"variable with the music", "", good, "", ""},
+        {"option, full folder", good, "", "", ""},
+        {"variable, full folder", "", good, "", ""},
         {"option before variable", good, empty, "", ""},
     };
     for (const Case &c : cases) {
@@ -134,20 +144,22 @@ TEST_F(DataFolder, OptionAndVariableOverrideTheFolderBesideTheExecutable) {
             setenv("VESSELS_DATA", c.variable.c_str(), 1);
         std::vector<std::string> extra;
         if (!c.option.empty()) extra = {"--data", c.option};
-        ChildResult r = renderSome(VESSELS_EXE, work, extra);
+        ChildResult r = renderFrame(VESSELS_EXE, work, extra);
         if (c.chosen.empty()) {
             EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
         } else {
+            // The first file start-up reads is missing: one line naming it in full.
             EXPECT_EQ(r.exitCode, 1) << c.what;
-            EXPECT_EQ(r.err, "MOSK: error opening file: " + c.chosen +
-                                 "/veruvad.mp3 (data folder " + c.chosen + ", " + c.why + ")\n")
-                << c.what;
+            std::regex report("MOSK: (error opening file: )?" + regexQuote(c.chosen) + "/[^ ]+ " +
+                              regexQuote("(data folder " + c.chosen + ", " + c.why) +
+                              "\\)( not found)?\n");
+            EXPECT_TRUE(std::regex_match(r.err, report)) << c.what << "\n" << r.err;
         }
     }
     unsetenv("VESSELS_DATA");
 
     // A folder the user names must exist; nothing else is read instead.
-    ChildResult r = renderSome(VESSELS_EXE, work, {"--data", "no-such-folder"});
+    ChildResult r = renderFrame(VESSELS_EXE, work, {"--data", "no-such-folder"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
               "MOSK: data folder " + work + "/no-such-folder (from --data) does not exist\n");
@@ -161,7 +173,7 @@ TEST_F(DataFolder, NoFolderAnywhereNamesEveryPlaceTried) {
     fs::create_directory(root + "/bin");
     fs::create_directory(root + "/work");
     fs::copy_file(VESSELS_EXE, root + "/bin/vessels");
-    ChildResult r = renderSome(root + "/bin/vessels", root + "/work");
+    ChildResult r = renderFrame(root + "/bin/vessels", root + "/work");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "MOSK: no data folder found; tried " + root +
                          "/bin/data (beside the executable), " VESSELS_INSTALLED_DATA
@@ -170,16 +182,6 @@ TEST_F(DataFolder, NoFolderAnywhereNamesEveryPlaceTried) {
                          "/work/data (in the working folder). Name one with --data DIR or "
                          "VESSELS_DATA.\n");
     fs::remove_all(root);
-}
-
-std::string pngSize(const std::string &path) {
-    std::string b = slurp(path);
-    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return "not a PNG";
-    auto be32 = [&b](size_t at) {
-        return ((unsigned)(unsigned char)b[at] << 24) | ((unsigned char)b[at + 1] << 16) |
-               ((unsigned char)b[at + 2] << 8) | (unsigned char)b[at + 3];
-    };
-    return std::to_string(be32(16)) + "x" + std::to_string(be32(20));
 }
 
 TEST(Install, IntoATemporaryPrefixAndRunsFromAnotherFolder) {
@@ -205,9 +207,10 @@ TEST(Install, IntoATemporaryPrefixAndRunsFromAnotherFolder) {
         EXPECT_TRUE(contains(desktop, line)) << line;
 
     unsetenv("VESSELS_DATA");
-    ChildResult r = renderSome(prefix + "/games/vessels", work);
+    ChildResult r = renderFrame(prefix + "/games/vessels", work);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(contains(r.err, "MOSK:")) << r.err;
+    EXPECT_EQ(pngSize(work + "/frame.png"), "640x360");
     fs::remove_all(prefix);
     fs::remove_all(work);
 }
