@@ -236,12 +236,14 @@ std::string dataWithout(const char *missing) {
 
 TEST_F(FrameRender, BadTrackIsReported) {
     std::string noTrack = dataWithout("veruvad.mp3");
-    ChildResult r = runVessels({"--frame", "1", "--out", out("x.png")}, 60, noTrack);
+    const std::vector<std::string> args = {"--frame",    "1",      "--out",
+                                           out("x.png"), "--data", noTrack + "/data"};
+    ChildResult r = runVessels(args, 60, noTrack);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("data/veruvad.mp3"), std::string::npos) << r.err;
 
     std::ofstream(noTrack + "/data/veruvad.mp3") << std::string(20000, 'x');
-    r = runVessels({"--frame", "1", "--out", out("x.png")}, 60, noTrack);
+    r = runVessels(args, 60, noTrack);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("data/veruvad.mp3"), std::string::npos) << r.err;
 }

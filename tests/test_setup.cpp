@@ -546,7 +546,7 @@ TEST(StartUp, RejectsAModelWithTheWrongCounts) {
         closedir(d);
     }
     ChildResult r = runVessels({"--windowed", "--no-dialog", "--no-message-boxes", "--no-sound",
-                                "--mode", "640x360", "--frames", "1"},
+                                "--mode", "640x360", "--frames", "1", "--data", dir + "/data"},
                                120, dir);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("data/models/craft_hull.mesh: 164 vertices, 308 triangles, 4 seams; "
