@@ -1,0 +1,3 @@
+#include "production/corridor.h"
+
+void drawCorridor(float, int) {}

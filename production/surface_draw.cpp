@@ -1,0 +1,3 @@
+#include "production/surface_draw.h"
+
+void drawSurfacePoints(Camera, float, float, uint8_t) {}
