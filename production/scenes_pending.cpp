@@ -9,8 +9,6 @@ void sceneOpeningTunnel(float, float, int) {}
 void sceneTunnelFlight(float, int) {}
 // Blast field: not written yet.
 void sceneBlastField(float) {}
-// Sentinel corridor: not written yet.
-void sceneSentinel(float) {}
 // Sea flight: not written yet.
 void sceneSeaFlight(float, int) {}
 // Organic tube: not written yet.
