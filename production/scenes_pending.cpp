@@ -3,10 +3,6 @@
 // already play.
 #include "production/scenes.h"
 
-// Tunnel flight: not written yet.
-void sceneTunnelFlight(float, int) {}
-// Blast field: not written yet.
-void sceneBlastField(float) {}
 // Sea flight: not written yet.
 void sceneSeaFlight(float, int) {}
 // Organic tube: not written yet.
