@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <GL/glu.h>
+
 #include "engine/mosk.h"
 #include "harness.h"
 #include "production/corridor.h"
@@ -205,6 +207,107 @@ TEST_F(SentinelGl, CorridorLeavesItsClosingColourAndTheMatrices) {
             for (int a = 0; a < 3; a++)
                 EXPECT_NEAR(current[a], want[a], 1e-5f) << mode << " " << x << " " << a;
         }
+}
+
+// The picture area of the 640 x 480 test window (16:9 letterbox).
+const int picX = 0, picY = 60, picW = 640, picH = 360;
+
+// Draws the scene at x, with the eyes swapped for an empty mesh when
+// `eyes` is false, and reads the picture back.
+std::vector<Rgba> renderScene(float x, bool eyes) {
+    static Mesh empty;
+    if (!empty.displayList) {
+        empty.displayList = glGenLists(1);
+        glNewList(empty.displayList, GL_COMPILE);
+        glEndList();
+    }
+    Mesh *eye = eyeMesh;
+    if (!eyes) eyeMesh = &empty;
+    moskResetState(opaqueBlack);
+    sceneSentinel(x);
+    eyeMesh = eye;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    return readPixels(picX, picY, picW, picH);
+}
+
+// Share of the picture within `tolerance` of colour c (0..1 channels).
+double shareNear(const std::vector<Rgba> &px, const float c[3], int tolerance) {
+    int n = 0;
+    for (const Rgba &p : px) {
+        int v[3] = {p.r, p.g, p.b}, far = 0;
+        for (int a = 0; a < 3; a++)
+            far += std::abs(v[a] - (int)std::lround(255.0f * c[a])) > tolerance;
+        n += far == 0;
+    }
+    return (double)n / (double)px.size();
+}
+
+// Share of reddish pixels: red strong and above twice green and blue.
+double redShare(const std::vector<Rgba> &px) {
+    int n = 0;
+    for (const Rgba &p : px) n += p.r > 120 && p.r > 2 * p.g && p.r > 2 * p.b;
+    return (double)n / (double)px.size();
+}
+
+// Window positions of the five eyes' centres, with the scene's camera
+// matrices current (the scene leaves them so).
+void projectEyes(double out[5][2]) {
+    static const double centres[5][3] = {{0, -1.97, 0.22},
+                                         {-0.415, -1.8, 0.44},
+                                         {0.415, -1.8, 0.44},
+                                         {-0.325, -2.005, 0.06},
+                                         {0.325, -2.005, 0.06}};
+    glPushMatrix();
+    glRotatef(180, 0, 0, 1);
+    glTranslatef(0, 0, -0.5f);
+    glRotatef(90, 1, 0, 0);
+    double model[16], proj[16], z;
+    int view[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetIntegerv(GL_VIEWPORT, view);
+    glPopMatrix();
+    for (int e = 0; e < 5; e++) {
+        gluProject(centres[e][0], centres[e][1], centres[e][2], model, proj, view, &out[e][0],
+                   &out[e][1], &z);
+        out[e][1] -= picY;
+    }
+}
+
+TEST_F(SentinelGl, EyesSitInTheFigureAtTheirPlaces) {
+    for (float x : {1.8f, 2.0f, 2.5f}) {
+        std::vector<Rgba> with = renderScene(x, true);
+        double eyes[5][2];
+        projectEyes(eyes);
+        std::vector<Rgba> without = renderScene(x, false);
+        int changed = 0;
+        double farthest = 0;
+        for (int y = 0; y < picH; y++)
+            for (int x2 = 0; x2 < picW; x2++) {
+                const Rgba &a = with[(size_t)y * picW + x2], &b = without[(size_t)y * picW + x2];
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 24) continue;
+                changed++;
+                double nearest = 1e9;
+                for (const double *e : eyes)
+                    nearest = std::fmin(nearest, std::hypot(x2 - e[0], y - e[1]));
+                farthest = std::fmax(farthest, nearest);
+            }
+        // The eyes show (about 20 to 80 pixels across here), and nowhere else.
+        EXPECT_GT(changed, picW * picH / 1000) << x;
+        EXPECT_LT(farthest, 60.0) << x;
+    }
+}
+
+TEST_F(SentinelGl, BackgroundShowsDownTheCorridorAndTheEndIsRed) {
+    // Far along the corridor the fog meets the fill colour.
+    for (float x : {1.5f, 2.0f, 2.5f, 2.8f}) {
+        std::vector<Rgba> px = renderScene(x, true);
+        EXPECT_GT(shareNear(px, sentinelView(x).background, 6), 0.03) << x;
+    }
+    // The closing zoom into the red-lit main eye.
+    double middle = redShare(renderScene(2.0f, true)), end = redShare(renderScene(2.99f, true));
+    EXPECT_GT(end, 0.08);
+    EXPECT_GT(end, 5.0 * middle);
 }
 
 }  // namespace
