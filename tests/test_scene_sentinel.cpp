@@ -1,8 +1,6 @@
 // Sentinel corridor: the scene's values at its edges, the corridor's two
 // modes, the flowers' sizes, the streamers' lines and orbs, a GL-clean walk
 // through its window, and its frames.
-#include <unistd.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -314,17 +312,15 @@ TEST_F(SentinelGl, BackgroundShowsDownTheCorridorAndTheEndIsRed) {
 
 namespace {
 
-// One frame every 1/32 pattern over the whole window, on the fixed-rate
-// clock (146 / 30 frames a second), each checked for GL errors.
+// One frame every 1/32 pattern over the whole window, each after a seek and
+// checked for GL errors.
 TEST(SentinelWalk, NoGlErrorsOverTheWindow) {
-    std::string dir = makeTempDir(), out = dir + "/last.png";
-    ChildResult r = runVessels({"--from", "16.5", "--frame", "17.99", "--fps", "146/30", "--size",
-                                "320x180", "--out", out},
-                               300);
+    ChildResult r = runVessels(
+        {"--walk", "0.03125", "--walk-from", "16.5", "--walk-to", "18", "--size", "320x180"}, 300);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("rendered 48 frames"), std::string::npos) << r.out;
-    unlink(out.c_str());
-    rmdir(dir.c_str());
+    EXPECT_NE(r.out.find("frame at 16.5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frame at 17.9688\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("walked 48 frames"), std::string::npos) << r.out;
 }
 
 }  // namespace
