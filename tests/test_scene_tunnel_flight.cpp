@@ -32,6 +32,7 @@ protected:
 
 struct Frame {
     std::vector<Rgba> px;  // picture area, bottom row first
+    int triangles;         // triangles the frame drew
     const Rgba &at(int x, int y) const { return px[(size_t)y * picW + x]; }
 };
 
@@ -56,7 +57,7 @@ Frame render(float x, std::vector<Mesh **> hidden = {}) {
     sceneTunnelFlight(x, 0);
     for (size_t i = 0; i < hidden.size(); i++) *hidden[i] = kept[i];
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    return Frame{readPixels(picX, picY, picW, picH)};
+    return Frame{readPixels(picX, picY, picW, picH), triangleCount};
 }
 
 // Share of pixels that differ clearly between two frames.
@@ -292,9 +293,15 @@ TEST_F(TunnelFlight, RingsLineTheAxisUntilTheyFallBehind) {
 
 TEST_F(TunnelFlight, CraftShowsOnlyOnceItGrows) {
     std::vector<Mesh **> craft = {&beamMesh, &craftHullMesh, &craftFinMesh};
-    // Drawn at zero size and black before 5.2: nothing of it shows.
-    for (float x : {3.2f, 5.0f, below(5.2f)})
-        EXPECT_EQ(differingShare(render(x), render(x, craft)), 0.0) << x;
+    const int craftTriangles =
+        beamMesh->triangleCount + craftHullMesh->triangleCount + 2 * craftFinMesh->triangleCount;
+    // Drawn at zero size and black before 5.2: nothing of it shows, but
+    // its meshes are drawn.
+    for (float x : {3.2f, 5.0f, below(5.2f)}) {
+        Frame with = render(x), without = render(x, craft);
+        EXPECT_EQ(differingShare(with, without), 0.0) << x;
+        EXPECT_EQ(with.triangles - without.triangles, craftTriangles) << x;
+    }
     // Dim and flat at first (hidden in the sphere), then growing out of it.
     double small = differingShare(render(5.7f), render(5.7f, craft));
     double grown = differingShare(render(6.3f), render(6.3f, craft));
