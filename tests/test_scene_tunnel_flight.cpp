@@ -2,10 +2,7 @@
 // strand particles and lines, pictures of the scene against references drawn
 // by the same code with parts swapped for an empty mesh, and the demo's own
 // frames over the scene's window without GL errors.
-#include <GL/glu.h>
-
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
