@@ -4,6 +4,7 @@
 // text face reads as a panel, while a solid box grows around them.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "particles/draw.h"
@@ -19,24 +20,60 @@ enum { ringCount = 250, ringSize = 80 };
 // First particle of the text band, and the one just after it.
 enum { textFirst = 16245, textLines = 57, afterText = 19494 };
 
-// Each particle's lattice noise depends only on its place in the tunnel, and
-// the noise table is fixed after set-up: worked out once.
-int32_t particleNoise[tunnelParticleCount];
-bool particleNoiseReady;
+// What stays fixed for every particle: the place around the ring, and the
+// lattice noise of each particle (the noise table is fixed after set-up).
+struct TunnelPlaces {
+    bool ready;
+    float ringSin[ringSize], ringCos[ringSize];
+    int32_t noise[tunnelParticleCount];
+};
+TunnelPlaces places;
 
-float ringSin(int k) { return sinf(2.0f * pif * (float)k / 80.0f); }
-float ringCos(int k) { return cosf(2.0f * pif * (float)k / 80.0f); }
-
-void prepareParticleNoise() {
-    if (particleNoiseReady) return;
-    for (int i = 0; i < tunnelParticleCount; i++) {
-        int r = i / ringSize, k = i % ringSize;
-        float z0 = 0.3f * (float)r;
-        particleNoise[i] =
-            valueNoise3((int32_t)(653641.0f * ringSin(k)) + 1000,
-                        (int32_t)(-717457.0f * ringCos(k)) + 1000, (int32_t)(36957.0f * z0) + 1000);
+void preparePlaces() {
+    if (places.ready) return;
+    for (int k = 0; k < ringSize; k++) {
+        float theta = 2.0f * pif * (float)k / 80.0f;
+        places.ringSin[k] = sinf(theta);
+        places.ringCos[k] = cosf(theta);
     }
-    particleNoiseReady = true;
+    for (int i = 0; i < tunnelParticleCount; i++) {
+        int k = i % ringSize;
+        float z0 = 0.3f * (float)(i / ringSize);
+        places.noise[i] = valueNoise3((int32_t)(653641.0f * places.ringSin[k]) + 1000,
+                                      (int32_t)(-717457.0f * places.ringCos[k]) + 1000,
+                                      (int32_t)(36957.0f * z0) + 1000);
+    }
+    places.ready = true;
+}
+
+// The parts of the bend that depend on time only, worked out once a frame.
+struct Bend {
+    double s93, s123, s75, xGain, s48, s49, yGain;
+};
+
+Bend bendAt(float x) {
+    double s = ((double)x + 0.5) * pi;
+    return {0.93 * s,
+            1.23 * s,
+            0.75 * s,
+            std::sin(0.423 * s) + 3.0,
+            0.48 * s,
+            0.49 * s,
+            std::sin(0.8134 * s) + 3.0};
+}
+
+void bendBy(const Bend &b, float z, float *bx, float *by) {
+    double zd = z;
+    *bx = (float)((std::sin(b.s93 + 0.0973 * zd) +
+                   std::sin(std::sin(b.s123 + 0.04569 * zd) + b.s75 + 0.0525 * zd)) *
+                  b.xGain);
+    *by = (float)((std::sin(0.1297 * zd + b.s48) +
+                   std::sin(std::sin(0.05724 * zd + b.s123) + b.s49 + 0.0989 * zd)) *
+                  b.yGain);
+}
+
+void addBytes(int32_t *__restrict to, const unsigned char *__restrict from, int64_t count) {
+    for (int64_t n = 0; n < count; n++) to[n] += from[n];
 }
 
 // Five copies of the grey image, each sliding up and down by up to four
@@ -44,15 +81,13 @@ void prepareParticleNoise() {
 void buildRowGrid(float x) {
     const int64_t w = tunnelImageWidth, cells = w * tunnelImageHeight;
     int32_t *grid = tunnelRowGrid;
-    for (int64_t n = 0; n < cells; n++) grid[n] = 0;
+    std::fill(grid, grid + cells, 0);
     for (int c = 0; c < 5; c++) {
         int64_t mc = (int64_t)(std::sin(456.2387 * c + 0.85 * (double)x) * (double)w * 4.0);
-        int64_t n0 = (mc + 1000000) % cells;
-        // The source index runs n0, n0 + 1, ... and wraps once at the end.
-        const unsigned char *img = tunnelImage;
-        int64_t head = cells - n0;
-        for (int64_t n = 0; n < head; n++) grid[n] += img[n0 + n];
-        for (int64_t n = head; n < cells; n++) grid[n] += img[n - head];
+        // Cell n reads image index (n0 + n) mod cells: two straight runs.
+        int64_t n0 = (mc + 1000000) % cells, head = cells - n0;
+        addBytes(grid, tunnelImage + n0, head);
+        addBytes(grid + head, tunnelImage, n0);
     }
 }
 
@@ -64,16 +99,16 @@ float ringDepth(int r, float scroll) {
     return l;
 }
 
-// The particle's place on the tunnel wall: three lobes turning with time,
-// pushed in and out by the noise near the camera, around the bent centre.
-void wallPosition(float x, int k, float depth, int32_t n, float *p) {
-    float r = 0.95f * sinf(2.0f * pif * x + 6.0f * pif * (float)k / 80.0f) + 2.5f;
-    if (depth < 10.0f) r += (float)(32 - n % 64) * ((10.0f - depth) / 10.0f) * 0.05f;
-    p[0] = r * ringSin(k);
-    p[1] = -r * ringCos(k);
+// The particle's place on the tunnel wall: radius of its place around the
+// ring (three lobes turning with time), pushed in and out by the noise near
+// the camera, around the bent centre line.
+void wallPosition(const Bend &bend, float radius, int k, float depth, int32_t n, float *p) {
+    if (depth < 10.0f) radius += (float)(32 - n % 64) * ((10.0f - depth) / 10.0f) * 0.05f;
+    p[0] = radius * places.ringSin[k];
+    p[1] = -radius * places.ringCos[k];
     p[2] = depth + 0.0004f * (float)n;
     float bx, by;
-    tunnelBend(p[2], x, &bx, &by);
+    bendBy(bend, p[2], &bx, &by);
     p[0] += bx;
     p[1] += by;
 }
@@ -108,15 +143,7 @@ void drawTunnelBox(float x) {
 
 }  // namespace
 
-void tunnelBend(float z, float x, float *bx, float *by) {
-    double s = ((double)x + 0.5) * pi, zd = z;
-    *bx = (float)((std::sin(0.93 * s + 0.0973 * zd) +
-                   std::sin(std::sin(1.23 * s + 0.04569 * zd) + 0.75 * s + 0.0525 * zd)) *
-                  (std::sin(0.423 * s) + 3.0));
-    *by = (float)((std::sin(0.1297 * zd + 0.48 * s) +
-                   std::sin(std::sin(0.05724 * zd + 1.23 * s) + 0.49 * s + 0.0989 * zd)) *
-                  (std::sin(0.8134 * s) + 3.0));
-}
+void tunnelBend(float z, float x, float *bx, float *by) { bendBy(bendAt(x), z, bx, by); }
 
 void tunnelBackground(float x, float colour[4]) {
     float b = 0.25f * (float)std::sin(12.0 * pi * x) + 0.75f;
@@ -178,15 +205,19 @@ int tunnelTextValue(int f, int l, int m) {
 int tunnelTextScroll(float x) { return (int)(1000.0f * x) % textImageWidth; }
 
 void updateTunnelParticles(float x, float scroll, float gather) {
-    prepareParticleNoise();
+    preparePlaces();
     buildRowGrid(x);
+    const Bend bend = bendAt(x);
+    float radius[ringSize];
+    for (int k = 0; k < ringSize; k++)
+        radius[k] = 0.95f * sinf(2.0f * pif * x + 6.0f * pif * (float)k / 80.0f) + 2.5f;
     TunnelParticles &tp = tunnelParticles;
     const int w = tunnelImageWidth, h = tunnelImageHeight;
     for (int r = 0; r < ringCount; r++) {
         float depth = ringDepth(r, scroll);
         for (int k = 0; k < ringSize; k++) {
             int i = ringSize * r + k;
-            int32_t n = particleNoise[i];
+            int32_t n = places.noise[i];
             float size = (depth - 0.0125f * (float)(n % 64)) * 30.0f / 250.0f;
             tp.sizes[i] = std::fmin(std::fmax(size, 0.0f), 1.0f);
             float *colour = tp.colours + 3 * i;
@@ -197,7 +228,7 @@ void updateTunnelParticles(float x, float scroll, float gather) {
                 const float *target = tp.targets + 3 * i;
                 for (int a = 0; a < 3; a++) p[a] += m * (target[a] - p[a]);
             } else {
-                wallPosition(x, k, depth, n, p);
+                wallPosition(bend, radius[k], k, depth, n, p);
             }
             tp.rows[i] = tunnelSpriteRow(tunnelRowGrid[k * w / ringSize + w * (r % h)]);
         }
