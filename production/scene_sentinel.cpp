@@ -44,31 +44,56 @@ void sentinelLightColour(const float eye[3], float out[3]) {
     for (int a = 0; a < 3; a++) out[a] = 0.5f + 0.5f * l[a] / n;
 }
 
+// What a strand place k shares with every strand: its amplitude and height.
+struct StrandPlace {
+    float t, a, z;
+};
+
+static void strandPlaces(float x, StrandPlace out[sentinelStrandLength]) {
+    for (int k = 0; k < sentinelStrandLength; k++) {
+        float fk = (float)k, t = fk / 200.0f;
+        float e = fmaxf(fminf(2.0f * (1.0f - (1.0f - t) * (1.0f - t)), 1.0f), 0.025f);
+        float a = (0.495f * sinf(0.1f * (1.0f - t) + pi * t) + 0.505f) * e;
+        a *= 0.249f * sinf(0.02f * fk - 9.0f * pi * x) + 0.751f;
+        out[k] = {t, a, sinf(4.0f * t * sinf(x) + 0.02f * fk) + 1.1f + 0.09f * fk};
+    }
+}
+
+// The terms of strand j that no place changes.
+struct Strand {
+    float fj, cosRho, sinRho, swayX, swayY;
+};
+
+static Strand strandTerms(float x, int j) {
+    float fj = (float)j, rho = 2.0f * pi * fj / 16.0f;
+    return {fj, cosf(rho), sinf(rho), cosf(4.0f * pi * (0.4f * fj + x)),
+            sinf(4.0f * pi * (0.32f * fj + x))};
+}
+
 // Place k of strand j at time x.
-static void strandPlace(float x, int j, int k, float out[3]) {
-    float fj = (float)j, fk = (float)k, t = fk / 200.0f;
-    float e = fmaxf(fminf(2.0f * (1.0f - (1.0f - t) * (1.0f - t)), 1.0f), 0.025f);
-    float rho = 2.0f * pi * fj / 16.0f;
-    float a = (0.495f * sinf(0.1f * (1.0f - t) + pi * t) + 0.505f) * e;
-    a *= 0.249f * sinf(0.02f * fk - 9.0f * pi * x) + 0.751f;
-    float rx = a * (0.45f * sinf(0.03f * fk - 15.0f * x + 0.21f * fj) + 1.05f + 0.02f * fk +
-                    2.0f * t * cosf(4.0f * pi * (0.4f * fj + x)));
-    float ry = a * (0.45f * cosf(0.17f * fj + 0.026f * fk - 15.0f * x) + 0.55f + 0.02f * fk +
-                    2.0f * t * sinf(4.0f * pi * (0.32f * fj + x)));
-    out[0] = 0.35f * cosf(rho) + rx * cosf(rho);
-    out[1] = 0.35f * sinf(rho) + ry * sinf(rho);
-    out[2] = sinf(4.0f * t * sinf(x) + 0.02f * fk) + 1.1f + 0.09f * fk;
+static void strandPlace(float x, const Strand &j, int k, const StrandPlace &place, float out[3]) {
+    float fk = (float)k, t = place.t, a = place.a;
+    float rx = a * (0.45f * sinf(0.03f * fk - 15.0f * x + 0.21f * j.fj) + 1.05f + 0.02f * fk +
+                    2.0f * t * j.swayX);
+    float ry = a * (0.45f * cosf(0.17f * j.fj + 0.026f * fk - 15.0f * x) + 0.55f + 0.02f * fk +
+                    2.0f * t * j.swayY);
+    out[0] = 0.35f * j.cosRho + rx * j.cosRho;
+    out[1] = 0.35f * j.sinRho + ry * j.sinRho;
+    out[2] = place.z;
 }
 
 void computeSentinelStrands(float x, SentinelStrands *out) {
+    StrandPlace places[sentinelStrandLength];
+    strandPlaces(x, places);
     for (int j = 0; j < sentinelStrandCount; j++) {
+        Strand strand = strandTerms(x, j);
         for (int k = 0; k < sentinelStrandLength; k++) {
             int w = sentinelStrandLength * j + k;
             float *p = out->positions[w], *c = out->colours[w];
             float sigma = sinf((float)w / 3200.0f * 16.0f * pi);
             float base[3] = {0.25f * sigma + 0.7f, 0.175f * sigma + 0.8f, 0.1f * sigma + 0.9f};
             float shade = 1.0f + 0.2f * fmodf(0.05f * (float)w, 1.0f);
-            strandPlace(x, j, k, p);
+            strandPlace(x, strand, k, places[k], p);
             for (int a = 0; a < 3; a++) c[a] = (0.3f * base[a] + 0.7f) * shade;
             out->sizes[w] = 0.8f;
             if (j % 2 == 0) {
