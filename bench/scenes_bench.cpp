@@ -14,19 +14,22 @@
 // outside GL calls, from a sampling profile of that thread: the kernel's
 // task clock interrupts it every 0.1 ms of its CPU time (where performance
 // events are not allowed, a CPU-clock timer does so on the scheduler tick),
-// and each sample is counted by where the thread stood. This executable
-// (engine, particles, production, shell and music are linked in
-// statically) and libm (the formulas' sin, cos, fmod) are ours; libGL, the
-// Mesa driver, X and the rest are GL. Our share of the samples times the
-// thread's CPU time over the frames gives the figure. libc and libstdc++
-// serve both sides; they are shown apart ("runtime") as an upper bound of
-// what may be ours too.
+// and each sample, taken only where the thread runs in user space, is
+// counted by where the thread stood. This executable (engine, particles,
+// production, shell and music are linked in statically) and libm (the
+// formulas' sin, cos, fmod) are ours; libGL, the Mesa driver, X and the
+// rest are GL. Our samples times 0.1 ms per frame give the figure (with
+// the tick-bound timer: our share of the samples times the thread's CPU
+// time). libc and libstdc++ serve both sides; they are shown apart
+// ("runtime") as an upper bound of what may be ours too.
 //
 // Where the frame time goes: 20 more frames per window are drawn as
 // directorFrame draws them, with glFinish before the scene, between the
 // scene and the director's passes and after them; the "window" lines give
 // the wall time per frame of each part (the scene part is its fill and its
-// driver work plus our code) and the main thread's CPU time per frame.
+// driver work plus our code) and the CPU time of all threads (the
+// rasteriser's among them) in each: the work a part costs, whatever else
+// the machine is doing.
 //
 // Usage: scenes_bench [runs] (default 5); medians over the runs.
 #include <fcntl.h>
@@ -70,6 +73,9 @@ struct CodeRange {
 CodeRange ranges[64];
 int rangeCount;
 std::atomic<long> samples[ownerCount];
+// CPU time each sample stands for; 0 when the timer is tick-bound, and the
+// share of the samples then divides the thread's CPU time.
+double sampleMs;
 
 int noteObject(dl_phdr_info *info, size_t, void *) {
     const char *name = info->dlpi_name;
@@ -104,7 +110,7 @@ bool startTaskClockSampling(pid_t tid) {
     attr.size = sizeof attr;
     attr.type = PERF_TYPE_SOFTWARE;
     attr.config = PERF_COUNT_SW_TASK_CLOCK;
-    attr.sample_period = 100000;
+    attr.sample_period = 100000;  // ns
     attr.exclude_kernel = 1;
     attr.exclude_hv = 1;
     int fd = (int)syscall(SYS_perf_event_open, &attr, tid, -1, -1, 0);
@@ -143,6 +149,7 @@ void startProfile() {
     sigaction(SIGPROF, &sa, nullptr);
     const pid_t tid = (pid_t)syscall(SYS_gettid);
     if (startTaskClockSampling(tid)) {
+        sampleMs = 0.1;
         printf("profile: task clock, a sample every 0.1 ms of main-thread CPU time\n");
     } else {
         startCpuTimerSampling(tid);
@@ -150,11 +157,13 @@ void startProfile() {
     }
 }
 
-double threadCpuMs() {
+double cpuMs(clockid_t clock) {
     timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 double nowMs() {
     return std::chrono::duration<double, std::milli>(
@@ -197,8 +206,10 @@ struct Figures {
     double fps;
     double ourMs, runtimeMs;  // CPU per frame: our code; libc and libstdc++
     double threadMs;          // CPU per frame of the main thread, all of it
+    double processMs;         // CPU per frame of every thread (rasteriser too)
     long samples;
-    double sceneMs, passesMs;  // wall per frame of the split frames
+    double sceneMs, passesMs;        // wall per frame of the split frames
+    double sceneCpuMs, passesCpuMs;  // and CPU of every thread
 };
 
 // Plays the window on the fixed-rate clock with `frames` frames across it.
@@ -213,26 +224,30 @@ void measureFrames(const Window &w, Figures *f) {
     startWindow(w, framesPerScene);
     long before[ownerCount];
     for (int k = 0; k < ownerCount; k++) before[k] = samples[k].load();
-    const double start = nowMs(), cpu = threadCpuMs();
+    const double start = nowMs(), cpu = threadCpuMs(), all = processCpuMs();
     for (int i = 0; i < framesPerScene; i++) {
         moskRenderFrame();
         glFinish();
     }
     const double wall = nowMs() - start, cpuMs = threadCpuMs() - cpu;
+    f->processMs = (processCpuMs() - all) / framesPerScene;
     double n[ownerCount], total = 0;
     for (int k = 0; k < ownerCount; k++) total += n[k] = (double)(samples[k].load() - before[k]);
     f->samples = (long)total;
     if (total == 0) total = 1;
     f->fps = framesPerScene * 1000.0 / wall;
-    f->ourMs = cpuMs * n[OwnerOurs] / total / framesPerScene;
-    f->runtimeMs = cpuMs * n[OwnerRuntime] / total / framesPerScene;
+    // Samples fire only while the thread runs in user space, each after
+    // 0.1 ms of its CPU time: a sample stands for that time.
+    const double perSample = sampleMs > 0 ? sampleMs : cpuMs / total;
+    f->ourMs = perSample * n[OwnerOurs] / framesPerScene;
+    f->runtimeMs = perSample * n[OwnerRuntime] / framesPerScene;
     f->threadMs = cpuMs / framesPerScene;
 }
 
 // The director's frame step by step, as directorFrame draws it, with the
 // rasteriser drained between the scene and the passes so that each can be
 // timed on its own.
-void splitFrame(double *sceneMs, double *passesMs) {
+void splitFrame(Figures *f) {
     const float t = moskMusicTime();
     moskAnalyzeAudio();
     moskResetState(opaqueBlack);
@@ -248,14 +263,16 @@ void splitFrame(double *sceneMs, double *passesMs) {
     v.flashAdd += choice.flashAddRaise;
     v.glowAdd += choice.glowAddRaise;
     glFinish();
-    const double start = nowMs();
+    const double start = nowMs(), startCpu = processCpuMs();
     drawScene(choice);
     glFinish();
-    const double mid = nowMs();
+    const double mid = nowMs(), midCpu = processCpuMs();
     drawDirectorPasses(&v, finalVersion);
     glFinish();
-    *sceneMs += mid - start;
-    *passesMs += nowMs() - mid;
+    f->sceneMs += mid - start;
+    f->passesMs += nowMs() - mid;
+    f->sceneCpuMs += midCpu - startCpu;
+    f->passesCpuMs += processCpuMs() - midCpu;
     glPopAttrib();
     moskEndFrame();
     moskCheckGlError();
@@ -264,10 +281,12 @@ void splitFrame(double *sceneMs, double *passesMs) {
 
 void measureSplit(const Window &w, Figures *f) {
     startWindow(w, splitFrames);
-    f->sceneMs = f->passesMs = 0;
-    for (int i = 0; i < splitFrames; i++) splitFrame(&f->sceneMs, &f->passesMs);
+    f->sceneMs = f->passesMs = f->sceneCpuMs = f->passesCpuMs = 0;
+    for (int i = 0; i < splitFrames; i++) splitFrame(f);
     f->sceneMs /= splitFrames;
     f->passesMs /= splitFrames;
+    f->sceneCpuMs /= splitFrames;
+    f->passesCpuMs /= splitFrames;
 }
 
 double median(std::vector<double> v) {
@@ -301,21 +320,28 @@ int main(int argc, char **argv) {
             measureFrames(order[s], &f);
             measureSplit(order[s], &f);
             figures[s].push_back(f);
-            printf("run %d %-16s %6.2f fps  scene %6.1f ms  passes %6.1f ms  thread cpu %6.1f ms  "
-                   "ours %6.3f ms  runtime %6.3f ms  (%ld samples)\n",
-                   r + 1, sceneName(order[s].scene), f.fps, f.sceneMs, f.passesMs, f.threadMs,
-                   f.ourMs, f.runtimeMs, f.samples);
+            printf(
+                "run %d %-16s %6.2f fps  scene %6.1f ms (cpu %6.1f)  passes %6.1f ms (cpu %6.1f)  "
+                "process cpu %6.1f ms  thread cpu %5.1f ms  ours %6.3f ms  runtime %6.3f ms  "
+                "(%ld samples)\n",
+                r + 1, sceneName(order[s].scene), f.fps, f.sceneMs, f.sceneCpuMs, f.passesMs,
+                f.passesCpuMs, f.processMs, f.threadMs, f.ourMs, f.runtimeMs, f.samples);
             fflush(stdout);
         }
     }
-    printf("medians of %d runs; wall ms per frame of the split frames, CPU ms per frame:\n", runs);
+    printf("medians of %d runs, per frame: wall ms of the split frames' scene and passes, CPU ms "
+           "of all threads in each, CPU ms of all threads and of the main thread in the 60 "
+           "frames, and libc/libstdc++ CPU ms:\n",
+           runs);
     for (size_t s = 0; s < order.size(); s++) {
         const std::vector<Figures> &f = figures[s];
-        printf("window %-16s T %6.3f..%6.3f  scene %6.1f  passes %6.1f  thread_cpu %6.1f  "
-               "runtime %6.3f\n",
+        printf("window %-16s T %6.3f..%6.3f  scene %6.1f (cpu %6.1f)  passes %6.1f (cpu %6.1f)  "
+               "process_cpu %6.1f  thread_cpu %5.1f  runtime %6.3f\n",
                sceneName(order[s].scene), (double)order[s].from, (double)order[s].to,
-               medianOf(f, &Figures::sceneMs), medianOf(f, &Figures::passesMs),
-               medianOf(f, &Figures::threadMs), medianOf(f, &Figures::runtimeMs));
+               medianOf(f, &Figures::sceneMs), medianOf(f, &Figures::sceneCpuMs),
+               medianOf(f, &Figures::passesMs), medianOf(f, &Figures::passesCpuMs),
+               medianOf(f, &Figures::processMs), medianOf(f, &Figures::threadMs),
+               medianOf(f, &Figures::runtimeMs));
     }
     for (size_t s = 0; s < order.size(); s++)
         printf("scene %s: fps=%.2f cpu_ms_per_frame=%.3f\n", sceneName(order[s].scene),
