@@ -12,6 +12,9 @@ static const float pi = 3.14159265358979f;
 
 static float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
+// fmodf(v, 1) for v >= 0, without the library call: the difference is exact.
+static float fraction(float v) { return v - floorf(v); }
+
 SentinelView sentinelView(float x) {
     SentinelView v;
     float s = x / 3.0f, s2 = s * s, s4 = s2 * s2;
@@ -92,7 +95,7 @@ void computeSentinelStrands(float x, SentinelStrands *out) {
             float *p = out->positions[w], *c = out->colours[w];
             float sigma = sinf((float)w / 3200.0f * 16.0f * pi);
             float base[3] = {0.25f * sigma + 0.7f, 0.175f * sigma + 0.8f, 0.1f * sigma + 0.9f};
-            float shade = 1.0f + 0.2f * fmodf(0.05f * (float)w, 1.0f);
+            float shade = 1.0f + 0.2f * fraction(0.05f * (float)w);
             strandPlace(x, strand, k, places[k], p);
             for (int a = 0; a < 3; a++) c[a] = (0.3f * base[a] + 0.7f) * shade;
             out->sizes[w] = 0.8f;
