@@ -229,6 +229,33 @@ TEST_F(BlastFieldDraw, StatueShowsInTheUndersideView) {
     EXPECT_GT(differing, picW * picH / 20);
 }
 
+// The dark bands lie over the picture until the blast, then slide off.
+TEST_F(BlastFieldDraw, DarkBandsLieOverThePictureUntilTheBlast) {
+    const int picY = 60, picW = 640, picH = 360;
+    struct Case {
+        float t;
+        bool darker;
+    } cases[] = {{13.3f, true}, {13.9f, true}, {14.5f, false}};
+    for (const Case &c : cases) {
+        drawnVertices(c.t, nullptr);
+        std::vector<Rgba> with = readPixels(0, picY, picW, picH);
+        Texture *band = blackbandTexture;
+        blackbandTexture = whiteTexture2x2;
+        drawnVertices(c.t, nullptr);
+        blackbandTexture = band;
+        std::vector<Rgba> without = readPixels(0, picY, picW, picH);
+        double darkening = 0;
+        for (size_t i = 0; i < with.size(); i++)
+            darkening +=
+                (without[i].r + without[i].g + without[i].b) - (with[i].r + with[i].g + with[i].b);
+        darkening /= 3.0 * with.size();
+        if (c.darker)
+            EXPECT_GT(darkening, 5.0) << c.t;
+        else
+            EXPECT_LT(std::fabs(darkening), 0.5) << c.t;
+    }
+}
+
 TEST(BlastFieldDemo, WindowWalksWithoutGlErrors) {
     ChildResult r = runVessels(
         {"--walk", "0.03125", "--walk-from", "13", "--walk-to", "15.7", "--size", "320x180"}, 300);
