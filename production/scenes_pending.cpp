@@ -3,14 +3,6 @@
 // already play.
 #include "production/scenes.h"
 
-// Particle tunnel of the opening: not written yet.
-void sceneOpeningTunnel(float, float, int) {}
-// Tunnel flight: not written yet.
-void sceneTunnelFlight(float, int) {}
-// Blast field: not written yet.
-void sceneBlastField(float) {}
-// Sentinel corridor: not written yet.
-void sceneSentinel(float) {}
 // Sea flight: not written yet.
 void sceneSeaFlight(float, int) {}
 // Organic tube: not written yet.

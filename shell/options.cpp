@@ -37,6 +37,8 @@ static const char *usageText =
     "                         taller than 16:9 letterbox the picture\n"
     "  --walk STEP            render one frame every STEP patterns over the whole\n"
     "                         track (each after a seek), checking each for GL errors\n"
+    "  --walk-from T0, --walk-to T1\n"
+    "                         with --walk: only the frames from T0 up to before T1\n"
     "  --data DIR             read the data files from DIR\n";
 
 static int badOption(const char *fmt, const char *what) {
@@ -101,7 +103,9 @@ static bool parseSize(const char *s, int *w, int *h) {
     return parseMode(s, w, h) && *w >= 16 && *w <= 4096 && *h <= 4096 && *h * 16L > *w * 9L - 16;
 }
 
-static const char *stillOptions[] = {"--frame", "--out", "--from", "--fps", "--size", "--walk"};
+static const char *stillOptions[] = {"--frame", "--out",  "--from",      "--fps",
+                                     "--size",  "--walk", "--walk-from", "--walk-to"};
+enum { stillOptionCount = sizeof stillOptions / sizeof *stillOptions };
 
 static bool isStillOption(const char *a) {
     for (const char *name : stillOptions)
@@ -124,6 +128,10 @@ static int parseStillOption(const char *a, const char *value, RunOptions *o) {
                          value);
     if (!strcmp(a, "--walk") && !(parseTime(value, &o->walkStep) && o->walkStep > 0))
         return badOption("bad step '%s' for --walk (patterns, e.g. 0.125)", value);
+    if (!strcmp(a, "--walk-from") && !parseTime(value, &o->walkFrom))
+        return badOption("bad time '%s' for --walk-from (a DemoTime in patterns)", value);
+    if (!strcmp(a, "--walk-to") && !parseTime(value, &o->walkTo))
+        return badOption("bad time '%s' for --walk-to (a DemoTime in patterns)", value);
     return -1;
 }
 
@@ -138,6 +146,8 @@ static int checkStillOptions(RunOptions *o, const bool given[]) {
         return badOption("%s", "--fps and --size need --frame or --walk");
     if (frame && o->frameFrom > o->frameTime)
         return badOption("%s", "--from T0 must not be after --frame T");
+    if (!walk && (given[6] || given[7]))
+        return badOption("%s", "--walk-from and --walk-to need --walk");
     if (frame || walk) {
         o->fixedFps = o->frameFps;
         o->noSound = true;
@@ -148,7 +158,7 @@ static int checkStillOptions(RunOptions *o, const bool given[]) {
 
 int moskParseOptions(int argc, char **argv) {
     RunOptions o;
-    bool stillGiven[6] = {};
+    bool stillGiven[stillOptionCount] = {};
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -156,7 +166,7 @@ int moskParseOptions(int argc, char **argv) {
                           !strcmp(a, "--frames") || !strcmp(a, "--fixed-fps") || isStillOption(a);
         if (takesValue && !value) return badOption("option %s needs a value", a);
         if (isStillOption(a)) {
-            for (int k = 0; k < 6; k++)
+            for (int k = 0; k < stillOptionCount; k++)
                 stillGiven[k] = stillGiven[k] || !strcmp(a, stillOptions[k]);
             int code = parseStillOption(a, value, &o);
             if (code >= 0) return code;

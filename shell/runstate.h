@@ -44,6 +44,7 @@ struct RunOptions {
     double frameFps = 30;                     // --fps R: rate of the clock for --from
     int frameWidth = 640, frameHeight = 360;  // --size WxH
     float walkStep = 0;                       // --walk STEP (0: no walk)
+    float walkFrom = 0, walkTo = -1;          // --walk-from, --walk-to (-1: the track's end)
     // --data DIR: the data folder to read (an argv string); null when not given.
     const char *dataFolder = nullptr;
 };

@@ -46,10 +46,11 @@ static void shutDown() {
 }
 
 static int walk(float end) {
-    const float step = runOptions.walkStep;
+    const float step = runOptions.walkStep, from = runOptions.walkFrom;
+    if (runOptions.walkTo >= 0 && runOptions.walkTo < end) end = runOptions.walkTo;
     int frames = 0;
-    for (int i = 0; (float)i * step < end; i++) {
-        float t = (float)i * step;
+    for (int i = 0; from + (float)i * step < end; i++) {
+        float t = from + (float)i * step;
         printf("frame at %g\n", (double)t);
         fflush(stdout);
         moskRenderFramesTo(t, false, 0);

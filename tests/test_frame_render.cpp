@@ -201,6 +201,8 @@ TEST_F(FrameRender, UsageErrors) {
         {"--size", "320x180"},
         {"--walk", "0"},
         {"--walk", "1", "--frame", "2", "--out", png},
+        {"--walk-to", "2"},
+        {"--walk", "1", "--walk-from", "x"},
     };
     for (const auto &args : bad) {
         ChildResult r = runVessels(args);

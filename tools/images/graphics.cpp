@@ -416,9 +416,12 @@ void makeFlashBlood(Rgb *out) {
 
 namespace {
 
+// A soft vertical line 0.675 of the way across: the blast field shows a
+// thin slice of the image around 0.5 + fmod(b, 1) - 0.825, so the line lies
+// over the picture while b is 0 and slides off as b grows.
 void band(Rgb &img, bool dark) {
     forEachCentred(img.w, img.h, [&](int x, int y, float dx, float) {
-        float across = dx / 5.0f;
+        float across = (dx - 0.175f * img.w) / 5.0f;
         float streak =
             0.8f + 0.2f * fbm(x * 0.25f, y * 16.0f / img.h, dark ? 4602 : 4601, 3, 0, 16);
         float v = std::exp(-0.5f * across * across) * streak;

@@ -1,0 +1,270 @@
+// The opening: a bending tunnel of 20,000 sprite particles (250 rings of
+// 80) streaming toward the camera, a band of them carrying scrolling text;
+// from x = 2.5 the particles gather one after another into a box whose
+// text face reads as a panel, while a solid box grows around them.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "particles/draw.h"
+#include "production/opening_tunnel.h"
+#include "production/resources.h"
+#include "production/scenes.h"
+
+namespace {
+
+const double pi = 3.14159265358979323846;
+const float pif = 3.14159265358979f;
+enum { ringCount = 250, ringSize = 80 };
+// First particle of the text band, and the one just after it.
+enum { textFirst = 16245, textLines = 57, afterText = 19494 };
+
+// What stays fixed for every particle: the place around the ring, and the
+// lattice noise of each particle (the noise table is fixed after set-up).
+struct TunnelPlaces {
+    bool ready;
+    float ringSin[ringSize], ringCos[ringSize];
+    int32_t noise[tunnelParticleCount];
+};
+TunnelPlaces places;
+
+void preparePlaces() {
+    if (places.ready) return;
+    for (int k = 0; k < ringSize; k++) {
+        float theta = 2.0f * pif * (float)k / 80.0f;
+        places.ringSin[k] = sinf(theta);
+        places.ringCos[k] = cosf(theta);
+    }
+    for (int i = 0; i < tunnelParticleCount; i++) {
+        int k = i % ringSize;
+        float z0 = 0.3f * (float)(i / ringSize);
+        places.noise[i] = valueNoise3((int32_t)(653641.0f * places.ringSin[k]) + 1000,
+                                      (int32_t)(-717457.0f * places.ringCos[k]) + 1000,
+                                      (int32_t)(36957.0f * z0) + 1000);
+    }
+    places.ready = true;
+}
+
+// The parts of the bend that depend on time only, worked out once a frame.
+struct Bend {
+    double s93, s123, s75, xGain, s48, s49, yGain;
+};
+
+Bend bendAt(float x) {
+    double s = ((double)x + 0.5) * pi;
+    return {0.93 * s,
+            1.23 * s,
+            0.75 * s,
+            std::sin(0.423 * s) + 3.0,
+            0.48 * s,
+            0.49 * s,
+            std::sin(0.8134 * s) + 3.0};
+}
+
+void bendBy(const Bend &b, float z, float *bx, float *by) {
+    double zd = z;
+    *bx = (float)((std::sin(b.s93 + 0.0973 * zd) +
+                   std::sin(std::sin(b.s123 + 0.04569 * zd) + b.s75 + 0.0525 * zd)) *
+                  b.xGain);
+    *by = (float)((std::sin(0.1297 * zd + b.s48) +
+                   std::sin(std::sin(0.05724 * zd + b.s123) + b.s49 + 0.0989 * zd)) *
+                  b.yGain);
+}
+
+void addBytes(int32_t *__restrict to, const unsigned char *__restrict from, int64_t count) {
+    for (int64_t n = 0; n < count; n++) to[n] += from[n];
+}
+
+// Five copies of the grey image, each sliding up and down by up to four
+// rows with its own phase, summed cell by cell.
+void buildRowGrid(float x) {
+    const int64_t w = tunnelImageWidth, cells = w * tunnelImageHeight;
+    int32_t *grid = tunnelRowGrid;
+    std::fill(grid, grid + cells, 0);
+    for (int c = 0; c < 5; c++) {
+        int64_t mc = (int64_t)(std::sin(456.2387 * c + 0.85 * (double)x) * (double)w * 4.0);
+        // Cell n reads image index (n0 + n) mod cells: two straight runs.
+        int64_t n0 = (mc + 1000000) % cells, head = cells - n0;
+        addBytes(grid, tunnelImage + n0, head);
+        addBytes(grid + head, tunnelImage, n0);
+    }
+}
+
+// Depth of ring r along the tunnel: streams toward the camera and repeats
+// every 75 units.
+float ringDepth(int r, float scroll) {
+    float l = 0.3f * (float)r - scroll;
+    if (l < 0.0f) l += 75.0f * truncf(1.0f - l / 75.0f);
+    return l;
+}
+
+// The particle's place on the tunnel wall: radius of its place around the
+// ring (three lobes turning with time), pushed in and out by the noise near
+// the camera, around the bent centre line.
+void wallPosition(const Bend &bend, float radius, int k, float depth, int32_t n, float *p) {
+    if (depth < 10.0f) radius += (float)(32 - n % 64) * ((10.0f - depth) / 10.0f) * 0.05f;
+    p[0] = radius * places.ringSin[k];
+    p[1] = -radius * places.ringCos[k];
+    p[2] = depth + 0.0004f * (float)n;
+    float bx, by;
+    bendBy(bend, p[2], &bx, &by);
+    p[0] += bx;
+    p[1] += by;
+}
+
+// s^3 of the growing box, s = min(1.75 g, 1); 0 while there is no box.
+float boxCube(float x) {
+    float g = 2.0f * x - 5.0f;
+    if (!(g > 0.5f)) return 0.0f;
+    float s = std::fmin(1.75f * g, 1.0f);
+    return s * s * s;
+}
+
+void drawTunnelBox(float x) {
+    float s3 = boxCube(x), scale = 20.0f * s3;
+    if (s3 <= 0.0f) return;
+    glPushMatrix();
+    glScalef(scale, scale, scale);
+    glTranslatef(0.0f, 0.0f, 1.0f - 2.0f * s3);
+    glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
+    const float turns[4] = {270.0f, 180.0f, 90.0f, 0.0f};
+    for (float turn : turns) {
+        glPushMatrix();
+        if (turn != 0.0f) glRotatef(turn, 1.0f, 0.0f, 0.0f);
+        glTranslatef(0.0f, 0.0f, 1.0f);
+        glTranslatef(-0.5f, -0.5f, -0.5f);
+        glScalef(0.01979978f, 0.01979978f, 0.01979978f);
+        moskDrawMesh(panelMeshA, 0);
+        glPopMatrix();
+    }
+    glPopMatrix();
+}
+
+}  // namespace
+
+void tunnelBend(float z, float x, float *bx, float *by) { bendBy(bendAt(x), z, bx, by); }
+
+void tunnelBackground(float x, float colour[4]) {
+    float b = 0.25f * (float)std::sin(12.0 * pi * x) + 0.75f;
+    colour[0] = 0.5f * (0.025f * b * b + 0.05f);
+    colour[1] = 0.525f * (0.0325f * b * b + 0.065f);
+    colour[2] = 0.55f * (0.05f * b + 0.075f);
+    colour[3] = 1.0f;
+    if (x > 3.125f) {
+        float q = 4.0f * (x - 3.125f), p = std::fmin(q * q * q, 1.0f);
+        colour[0] += 0.5f * p;
+        colour[1] += 0.75f * p;
+        colour[2] += p;
+    }
+}
+
+Camera tunnelCamera(float x) {
+    float a = 0.45f * (float)std::sin(4.0 * pi * x) + 0.55f;
+    float b = 0.25f * (float)std::sin(12.0 * pi * x) + 0.75f;
+    float d = x >= 2.0f ? (x - 2.0f) * (x - 2.0f) : 0.0f;
+    Camera c = moskDefaultCamera(0.0f);
+    c.nearClip = 0.03f;
+    c.farClip = 1000.0f;
+    float ez = 0.75f * a * (12.0f - 20.0f * (float)std::sin(0.2 * pi * x)) - 5.0f;
+    c.eye[0] = 0.5f * (float)std::sin(0.5 * pi * x);
+    c.eye[1] = 0.5f * (float)std::sin(0.3 * pi * x) - 2.0f * d;
+    c.eye[2] = ez;
+    c.target[0] = (float)std::sin(0.5 * pi * x);
+    c.target[1] = 0.5f - std::fmod(0.25f * x, 1.0f) + (float)std::sin(0.15 * pi * x) - 0.75f * d;
+    c.target[2] = ez + 10.0f;
+    c.fov = 10.0f * a + (55.0f - b) + 10.0f * d;
+    float bx, by;
+    tunnelBend(c.eye[2], x, &bx, &by);
+    c.eye[0] += bx;
+    c.eye[1] += by;
+    tunnelBend(c.target[2], x, &bx, &by);
+    c.target[0] += bx;
+    c.target[1] += by;
+    return c;
+}
+
+float tunnelGatherAmount(float gather, int i) {
+    float m = gather - 0.000025f * (float)i;
+    return m > 0.0f ? std::fmin(m, 1.0f) : 0.0f;
+}
+
+float tunnelBoxScale(float x) { return 20.0f * boxCube(x); }
+
+int tunnelSpriteRow(int32_t gridValue) {
+    int row = gridValue >> 6;
+    return row > 7 ? 7 : row;
+}
+
+int tunnelTextValue(int f, int l, int m) {
+    const int64_t w = textImageWidth, h = textImageHeight;
+    int64_t index = w * (h - (int64_t)l * h / textLines) + f + 137 - m;
+    return index >= 0 && index < w * h ? textImage[index] : 0;
+}
+
+int tunnelTextScroll(float x) { return (int)(1000.0f * x) % textImageWidth; }
+
+void updateTunnelParticles(float x, float scroll, float gather) {
+    preparePlaces();
+    buildRowGrid(x);
+    const Bend bend = bendAt(x);
+    float radius[ringSize];
+    for (int k = 0; k < ringSize; k++)
+        radius[k] = 0.95f * sinf(2.0f * pif * x + 6.0f * pif * (float)k / 80.0f) + 2.5f;
+    TunnelParticles &tp = tunnelParticles;
+    const int w = tunnelImageWidth, h = tunnelImageHeight;
+    for (int r = 0; r < ringCount; r++) {
+        float depth = ringDepth(r, scroll);
+        for (int k = 0; k < ringSize; k++) {
+            int i = ringSize * r + k;
+            int32_t n = places.noise[i];
+            float size = (depth - 0.0125f * (float)(n % 64)) * 30.0f / 250.0f;
+            tp.sizes[i] = std::fmin(std::fmax(size, 0.0f), 1.0f);
+            float *colour = tp.colours + 3 * i;
+            colour[0] = colour[1] = colour[2] = 1.0f;
+            float *p = tp.positions + 3 * i;
+            float m = tunnelGatherAmount(gather, i);
+            if (m > 0.0f) {
+                const float *target = tp.targets + 3 * i;
+                for (int a = 0; a < 3; a++) p[a] += m * (target[a] - p[a]);
+            } else {
+                wallPosition(bend, radius[k], k, depth, n, p);
+            }
+            tp.rows[i] = tunnelSpriteRow(tunnelRowGrid[k * w / ringSize + w * (r % h)]);
+        }
+    }
+}
+
+void printTunnelText(float x) {
+    TunnelParticles &tp = tunnelParticles;
+    int f = tunnelTextScroll(x);
+    for (int l = 0; l < textLines; l++) {
+        for (int m = 0; m < textLines; m++) {
+            int p = textFirst + textLines * l + m;
+            float v = (float)tunnelTextValue(f, l, m) / 96.0f;
+            tp.colours[3 * p] = tp.colours[3 * p + 1] = tp.colours[3 * p + 2] = v;
+            if (v > 0.0f) tp.sizes[p] = v;
+        }
+    }
+    tp.sizes[afterText] *= 0.25f;
+}
+
+void sceneOpeningTunnel(float x, float brightness, int) {
+    float background[4];
+    tunnelBackground(x, background);
+    glPushMatrix();
+    Camera camera = tunnelCamera(x);
+    moskSetCamera(&camera);
+    moskFillScreen(background, 0);
+    moskSetFog(background, 0.0f, 30.0f);
+    updateTunnelParticles(x, 25.0f * pif * x, 2.0f * x - 5.0f);
+    printTunnelText(x);
+    moskBindTexturePair(sentinelTexture, 0, uvtest_envi, TexSphereMap, BlendMultiply);
+    drawTunnelBox(x);
+    TunnelParticles &tp = tunnelParticles;
+    moskComputeFade(tunnelWallSheet, tp.positions, tp.fade, tunnelParticleCount, &camera, 1.0f);
+    moskDrawSpriteParticles(tunnelWallSheet, tp.positions, nullptr, tp.sizes, tp.colours,
+                            tunnelParticleCount, &camera, tp.fade, tp.rows, 0.6f, brightness,
+                            SpriteSort | SpriteRotate | SpriteKeep, BlendAlpha);
+    glPopMatrix();
+}

@@ -1,0 +1,28 @@
+// The sentinel corridor's values, computed from its scene time x
+// (1.5 <= x < 3), for sceneSentinel and its checks.
+#pragma once
+#include "engine/mosk.h"
+
+enum { sentinelStrandCount = 16, sentinelStrandLength = 200, sentinelStrandParticles = 3200 };
+
+struct SentinelView {
+    float s, m, p;        // x / 3; the fog and colour ramp; s to the 14th, the red end
+    float background[4];  // fill and fog colour
+    float fogEnd;
+    Camera camera;
+};
+SentinelView sentinelView(float x);
+// Primary colour carrying the figure's light direction, from the eye.
+void sentinelLightColour(const float eye[3], float out[3]);
+
+// The sixteen streamers: particle w = 200 j + k is place k of strand j.
+struct SentinelStrands {
+    float positions[sentinelStrandParticles][3];
+    float colours[sentinelStrandParticles][3];
+    float sizes[sentinelStrandParticles];
+};
+void computeSentinelStrands(float x, SentinelStrands *out);
+// Particle numbers of strand j's line vertices; returns their count.
+int sentinelLineParticles(int j, int out[sentinelStrandLength]);
+// Particle numbers where the orbs sit; returns their count.
+int sentinelOrbParticles(int out[sentinelStrandCount]);
