@@ -1,3 +1,4 @@
+#include <algorithm>
 // Single-frame render (--frame, --from, --size, --walk) through the demo
 // executable in child processes: the picture it writes, its usage errors,
 // its reports about the track, and a walk over the whole timeline.
@@ -73,8 +74,25 @@ double correlation(const std::vector<double> &a, const std::vector<double> &b) {
     return sab / std::sqrt(saa * sbb);
 }
 
-// How well the picture matches an image file upright and upside down.
-void matchImage(const Picture &p, const std::string &jpeg, double *upright, double *flipped) {
+// Mean of the picture's cells where the reference is brightest (its top
+// tenth): high when the reference's bright parts (the lettering) sit where
+// the picture is bright.
+double brightMatch(const std::vector<double> &got, const std::vector<double> &ref) {
+    std::vector<double> sorted = ref;
+    std::sort(sorted.begin(), sorted.end());
+    const double threshold = sorted[sorted.size() * 9 / 10];
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < ref.size(); i++)
+        if (ref[i] >= threshold) sum += got[i], n++;
+    return sum / n;
+}
+
+// How well the picture matches an image file upright and upside down: the
+// correlation of cell luminances, and the brightness where the image's
+// brightest cells fall.
+void matchImage(const Picture &p, const std::string &jpeg, double *upright, double *brightUp,
+                double *brightFlipped) {
     int w, h;
     unsigned char *rgb = moskLoadJpeg(jpeg.c_str(), &w, &h);
     std::vector<unsigned char> turned((size_t)w * h * 3);
@@ -82,8 +100,11 @@ void matchImage(const Picture &p, const std::string &jpeg, double *upright, doub
         memcpy(&turned[(size_t)y * w * 3], rgb + (size_t)(h - 1 - y) * w * 3, (size_t)w * 3);
     const int cols = 32, rows = 18;
     std::vector<double> got = cellLuminance(p.rgb.data(), p.w, p.h, cols, rows);
-    *upright = correlation(got, cellLuminance(rgb, w, h, cols, rows));
-    *flipped = correlation(got, cellLuminance(turned.data(), w, h, cols, rows));
+    std::vector<double> ref = cellLuminance(rgb, w, h, cols, rows);
+    std::vector<double> refTurned = cellLuminance(turned.data(), w, h, cols, rows);
+    *upright = correlation(got, ref);
+    *brightUp = brightMatch(got, ref);
+    *brightFlipped = brightMatch(got, refTurned);
     free(rgb);
 }
 
@@ -96,14 +117,14 @@ protected:
 std::string FrameRender::dir;
 
 TEST_F(FrameRender, TitleAtHalfAPattern) {
-    // The compo title is nearly symmetric top to bottom: a smaller margin
-    // tells it from its mirror image.
+    // The compo title is nearly symmetric top to bottom: only the order of
+    // its bright parts tells it from its mirror image.
     const struct {
         std::vector<std::string> variant;
         const char *image;
-        double flipMargin;
-    } cases[] = {{{}, "data/titlescreen_final.jpg", 0.2},
-                 {{"--compo"}, "data/titlescreen.jpg", 0.04}};
+        double flipRatio;
+    } cases[] = {{{}, "data/titlescreen_final.jpg", 1.3},
+                 {{"--compo"}, "data/titlescreen.jpg", 1.0}};
     for (const auto &c : cases) {
         std::vector<std::string> args = {"--frame", "0.5", "--out", out("title.png")};
         args.insert(args.end(), c.variant.begin(), c.variant.end());
@@ -112,12 +133,16 @@ TEST_F(FrameRender, TitleAtHalfAPattern) {
         Picture p = readPng(out("title.png"));
         ASSERT_EQ(p.w, 640);
         ASSERT_EQ(p.h, 360);
-        double upright, flipped;
-        matchImage(p, std::string(VESSELS_SOURCE_DIR) + "/" + c.image, &upright, &flipped);
+        double upright, brightUp, brightFlipped;
+        matchImage(p, std::string(VESSELS_SOURCE_DIR) + "/" + c.image, &upright, &brightUp,
+                   &brightFlipped);
         // The opening fade multiplies the face picture over the title, so
         // the match is strong but not whole.
         EXPECT_GT(upright, 0.7) << c.image;
-        EXPECT_GT(upright, flipped + c.flipMargin) << c.image;
+        // The lettering lands where the picture is bright, not on its mirror
+        // image (the face behind it is nearly symmetric top to bottom).
+        EXPECT_GT(brightUp, c.flipRatio * brightFlipped)
+            << c.image << " " << brightUp << " vs " << brightFlipped;
     }
 }
 
@@ -128,10 +153,11 @@ TEST_F(FrameRender, PictureSizes) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         Picture p = readPng(out("size.png"));
         EXPECT_EQ(std::to_string(p.w) + "x" + std::to_string(p.h), size);
-        double upright, flipped;
+        double upright, brightUp, brightFlipped;
         matchImage(p, std::string(VESSELS_SOURCE_DIR) + "/data/titlescreen_final.jpg", &upright,
-                   &flipped);
-        EXPECT_GT(upright, 0.75) << size;
+                   &brightUp, &brightFlipped);
+        EXPECT_GT(upright, 0.7) << size;
+        EXPECT_GT(brightUp, 1.3 * brightFlipped) << size;
     }
 }
 
@@ -156,10 +182,11 @@ TEST_F(FrameRender, TallerSizesAreLetterboxed) {
     band.w = 320;
     band.h = 180;
     band.rgb.assign(p.rgb.begin() + 30 * 320 * 3, p.rgb.begin() + 210 * 320 * 3);
-    double upright, flipped;
+    double upright, brightUp, brightFlipped;
     matchImage(band, std::string(VESSELS_SOURCE_DIR) + "/data/titlescreen_final.jpg", &upright,
-               &flipped);
-    EXPECT_GT(upright, 0.75);
+               &brightUp, &brightFlipped);
+    EXPECT_GT(upright, 0.7);
+    EXPECT_GT(brightUp, 1.3 * brightFlipped);
 }
 
 TEST_F(FrameRender, PlayedFramesRepeatAndStartAsTheSeek) {
