@@ -159,14 +159,8 @@ TEST(ShockwaveDeform, TheFrontTravels12_8UnitsPerUnitOfTime) {
 }
 
 // Draws the scene in the test window and counts the vertices drawn.
-class BlastFieldDraw : public GlTest {
+class BlastFieldDraw : public ProductionTest {
 protected:
-    static void SetUpTestSuite() {
-        harnessOpenWindow();
-        static bool loaded;
-        if (!loaded) setupResources();
-        loaded = true;
-    }
     static int drawnVertices(float t, Mesh **swap) {
         static Mesh empty;
         if (!empty.displayList) {

@@ -28,14 +28,8 @@ float sceneTime(double t) { return 0.465f * (float)t; }
 // One frame of the 30 frames/s clock, in scene time.
 const float frameStep = 0.465f / (6.575f * 30.0f);
 
-class OpeningTunnel : public GlTest {
+class OpeningTunnel : public ProductionTest {
 protected:
-    static void SetUpTestSuite() {
-        harnessOpenWindow();
-        static bool loaded;
-        if (!loaded) setupResources();
-        loaded = true;
-    }
     void SetUp() override { forgetPositions(); }
 
     // The positions as the process starts: nothing played yet.

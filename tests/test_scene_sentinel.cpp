@@ -177,15 +177,7 @@ TEST(CorridorMotion, StandingModeHoldsTheRingsAndShiftsThePanels) {
                     2.0f * k - 2.0f, 1e-3f);
 }
 
-class SentinelGl : public GlTest {
-protected:
-    static void SetUpTestSuite() {
-        harnessOpenWindow();
-        static bool loaded;
-        if (!loaded) setupResources();
-        loaded = true;
-    }
-};
+using SentinelGl = ProductionTest;
 
 TEST_F(SentinelGl, CorridorLeavesItsClosingColourAndTheMatrices) {
     Camera camera = sentinelView(2.0f).camera;

@@ -17,15 +17,7 @@ namespace {
 // The picture area of the 640 x 480 test window (16:9 letterbox).
 const int picX = 0, picY = 60, picW = 640, picH = 360;
 
-class TunnelFlight : public GlTest {
-protected:
-    static void SetUpTestSuite() {
-        harnessOpenWindow();
-        static bool loaded;
-        if (!loaded) setupResources();
-        loaded = true;
-    }
-};
+using TunnelFlight = ProductionTest;
 
 struct Frame {
     std::vector<Rgba> px;  // picture area, bottom row first
