@@ -246,30 +246,17 @@ void measureFrames(const Window &w, Figures *f) {
     f->threadMs = cpuMs / framesPerScene;
 }
 
-// The director's frame step by step, as directorFrame draws it, with the
+// The director's frame as directorFrame draws it, with the
 // rasteriser drained between the scene and the passes so that each can be
 // timed on its own.
 void splitFrame(Figures *f) {
-    const float t = moskMusicTime();
-    moskAnalyzeAudio();
-    moskResetState(opaqueBlack);
-    renderTarget = frameCopyTexture;
-    float c[4], s[4];
-    envelopeAt(t, c);
-    for (int i = 0; i < 4; i++) s[i] = spectrum[i];
-    const int finalVersion = screenInfo.finalVersion;
-    FrameValues v = computeFrameValues(t, c, s, finalVersion);
-    syncValue = v.syncValue;
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    SceneChoice choice = chooseScene(v, finalVersion);
-    v.flashAdd += choice.flashAddRaise;
-    v.glowAdd += choice.glowAddRaise;
+    FramePlan p = directorBeginFrame();
     glFinish();
     const double start = nowMs(), startCpu = processCpuMs();
-    drawScene(choice);
+    drawScene(p.choice);
     glFinish();
     const double mid = nowMs(), midCpu = processCpuMs();
-    drawDirectorPasses(&v, finalVersion);
+    drawDirectorPasses(&p.values, p.finalVersion);
     glFinish();
     f->sceneMs += mid - start;
     f->passesMs += nowMs() - mid;

@@ -182,7 +182,7 @@ void drawScene(const SceneChoice &c) {
     }
 }
 
-void directorFrame() {
+FramePlan directorBeginFrame() {
     const float t = moskMusicTime();
     moskAnalyzeAudio();
     moskResetState(opaqueBlack);
@@ -191,15 +191,21 @@ void directorFrame() {
     float c[4], s[4];
     envelopeAt(t, c);
     for (int i = 0; i < 4; i++) s[i] = spectrum[i];
-    const int finalVersion = screenInfo.finalVersion;
-    FrameValues v = computeFrameValues(t, c, s, finalVersion);
-    syncValue = v.syncValue;
+    FramePlan p;
+    p.finalVersion = screenInfo.finalVersion;
+    p.values = computeFrameValues(t, c, s, p.finalVersion);
+    syncValue = p.values.syncValue;
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    SceneChoice choice = chooseScene(v, finalVersion);
-    v.flashAdd += choice.flashAddRaise;
-    v.glowAdd += choice.glowAddRaise;
-    drawScene(choice);
-    drawDirectorPasses(&v, finalVersion);
+    p.choice = chooseScene(p.values, p.finalVersion);
+    p.values.flashAdd += p.choice.flashAddRaise;
+    p.values.glowAdd += p.choice.glowAddRaise;
+    return p;
+}
+
+void directorFrame() {
+    FramePlan p = directorBeginFrame();
+    drawScene(p.choice);
+    drawDirectorPasses(&p.values, p.finalVersion);
     glPopAttrib();
 }

@@ -68,3 +68,14 @@ extern float syncValue;
 
 // Draws the whole frame for the current music position; does not present.
 void directorFrame();
+
+// The frame up to its scene: what the director has read and chosen.
+struct FramePlan {
+    FrameValues values;  // with the scene's raises of flashAdd and glowAdd
+    SceneChoice choice;
+    int finalVersion;
+};
+// Steps of directorFrame before the scene: clock, spectrum, state reset,
+// render target, frame values and the scene choice, and the attribute push
+// that the caller pops after the passes.
+FramePlan directorBeginFrame();
