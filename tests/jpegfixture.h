@@ -11,7 +11,7 @@
 typedef std::function<void(int x, int y, unsigned char *out)> PixelFn;
 
 inline bool writeJpeg(const std::string &path, int w, int h, int components, PixelFn pixel,
-                      int quality = 100) {
+                      int quality = 100, bool arithmetic = false) {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct c;
@@ -25,6 +25,7 @@ inline bool writeJpeg(const std::string &path, int w, int h, int components, Pix
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    c.arith_code = arithmetic ? TRUE : FALSE;
     // Full-resolution chroma keeps flat colour fixtures close to exact.
     for (int i = 0; i < c.num_components; i++)
         c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
@@ -47,4 +48,23 @@ inline PixelFn flatRgb(unsigned char r, unsigned char g, unsigned char b) {
         o[1] = g;
         o[2] = b;
     };
+}
+
+// Rewrites the size in the frame header (SOFn) of a JPEG file, leaving the
+// data as it is: a small file that claims a large picture.
+inline bool claimJpegSize(const std::string &path, unsigned w, unsigned h) {
+    FILE *f = fopen(path.c_str(), "r+b");
+    if (!f) return false;
+    std::vector<unsigned char> b(1 << 20);
+    b.resize(fread(b.data(), 1, b.size(), f));
+    bool done = false;
+    for (size_t i = 2; !done && i + 9 < b.size(); i++) {
+        unsigned m = b[i + 1];
+        bool sof = b[i] == 0xFF && m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (!sof) continue;
+        unsigned char size[4] = {(unsigned char)(h >> 8), (unsigned char)h, (unsigned char)(w >> 8),
+                                 (unsigned char)w};
+        done = fseek(f, (long)i + 5, SEEK_SET) == 0 && fwrite(size, 1, 4, f) == 4;
+    }
+    return fclose(f) == 0 && done;
 }
