@@ -2,8 +2,10 @@
 // tone fixtures encoded here. Streams play on SDL's dummy audio driver.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "music/music.h"
 #include "music/sync.h"
 #include "platform/platform.h"
+#include "platform/sound.h"
 #include "shell/shell.h"
 #include "tone.h"
 
@@ -286,6 +289,29 @@ TEST_F(Music, SpectrumOfASinePeaksInItsBin) {
     for (int k = 0; k < 512; k++) ASSERT_EQ(spectrum[k], 0.0f) << "bin " << k;
 }
 
+// Tracks at other rates play through the converter: the device clock still
+// counts the file's own time, and the length is the file's.
+TEST_F(Music, OtherRatesAndChannelCountsKeepRealTime) {
+    struct Track {
+        const char *name;
+        int rate, channels;
+    };
+    for (Track t : {Track{"48k_mono", 48000, 1}, Track{"22k_stereo", 22050, 2}}) {
+        SCOPED_TRACE(t.name);
+        const std::string path = tracks().dir + "/" + t.name + ".mp3";
+        ASSERT_TRUE(writeToneMp3(path, 3.0, 1000.0, 0.5, t.rate, t.channels));
+        writeSync(tracks().dir + "/" + t.name + ".sync", [](int, int) { return 0.0f; });
+        play(Clock::Device, path, false);
+        EXPECT_NEAR(platStreamLengthMs(musicStream), 3000.0, 2.0);
+        sleepMs(100);
+        const double wall0 = platNowMs(), clock0 = msOf(moskMusicTime());
+        sleepMs(1500);
+        const double wall = platNowMs() - wall0, clock = msOf(moskMusicTime()) - clock0;
+        EXPECT_NEAR(clock, wall, 5.0);
+        moskTestResetMusic();
+    }
+}
+
 TEST(SyncLookup, InterpolatesRowsAndClampsToTheEnds) {
     const std::string path = makeTempDir() + "/ramp.sync";
     writeSync(path, rampRow);
@@ -309,8 +335,9 @@ TEST(SyncLookup, InterpolatesRowsAndClampsToTheEnds) {
 }
 
 // Start-up with a broken music directory: a clear report naming the file,
-// exit code 1. Each case runs the demo in a scratch working directory.
-TEST(MusicFiles, BadTrackOrTableIsFatal) {
+// exit code 1; damaged or unusual but valid tracks play. Each case runs the
+// demo in a scratch working directory, in a child whose memory stays small.
+TEST(MusicFiles, EachTrackOrTableGivesItsReportOrPlays) {
     const Tracks &t = tracks();
     std::string tone;
     {
@@ -329,6 +356,13 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
     srand(7);
     for (int i = 0; i < 40000; i++) random += (char)(rand() & 255);
 
+    // Damaged, at other rates, with a lying length tag: all valid MPEG audio.
+    std::string damaged = toneMp3Bytes(2.0);
+    damaged.insert(damaged.size() / 2 + 77, random.substr(0, 3000));
+    const std::string mono48 = toneMp3Bytes(1.0, 1000.0, 0.5, 48000, 1);
+    const std::string stereo22 = toneMp3Bytes(1.0, 1000.0, 0.5, 22050, 2);
+    const std::string lying = withClaimedFrameCount(tone, 0xFFFFFFFFu);
+    std::string longTable = zeros + '\0';
     struct Case {
         const char *name;
         const std::string *mp3Bytes;  // null: no file
@@ -337,6 +371,8 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
         const char *audioDriver;  // SDL_AUDIODRIVER for the child
         int exitCode;
         std::vector<std::string> says;
+        int stderrLines = -1;  // when not -1: exactly that many lines on stderr
+        bool tableIsDirectory = false;
     };
     const std::vector<std::string> base = {"--no-message-boxes", "--windowed", "--no-dialog",
                                            "--frames", "3"};
@@ -411,6 +447,40 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
          "no-such-driver",
          0,
          {}},
+        {"junk in the middle of the track",
+         &damaged,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         0,
+         {"MOSK: data/veruvad.mp3: damaged data passed over at 0:0", "the rest plays"},
+         1},
+        {"48 kHz mono", &mono48, &zeros, with({"--no-sound"}), "dummy", 0, {}, 0},
+        {"22.05 kHz stereo", &stereo22, &zeros, with({"--no-sound"}), "dummy", 0, {}, 0},
+        {"length tag claiming 4294967295 frames",
+         &lying,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         0,
+         {},
+         0},
+        {"table one byte too long",
+         &tone,
+         &longTable,
+         with({"--no-sound"}),
+         "dummy",
+         1,
+         {"data/veruvad.sync: larger than 128912 bytes, too large for the sync envelope"}},
+        {"table is a directory",
+         &tone,
+         nullptr,
+         with({"--no-sound"}),
+         "dummy",
+         1,
+         {"data/veruvad.sync: read error (Is a directory)"},
+         -1,
+         true},
     };
     const char *savedDriver = getenv("SDL_AUDIODRIVER");
     const std::string saved = savedDriver ? savedDriver : "";
@@ -419,9 +489,17 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
         ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
         if (c.mp3Bytes) writeBytes(dir + "/data/veruvad.mp3", *c.mp3Bytes);
         if (c.syncBytes) writeBytes(dir + "/data/veruvad.sync", *c.syncBytes);
+        if (c.tableIsDirectory) {
+            ASSERT_EQ(mkdir((dir + "/data/veruvad.sync").c_str(), 0700), 0);
+        }
         setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
-        ChildResult r = runVessels(c.args, 30, dir);
+        ChildResult r = runVessels(c.args, 30, dir, 1024);
         EXPECT_FALSE(r.timedOut) << c.name;
+        EXPECT_LT(r.peakRssMb, 300) << c.name;
+        if (c.stderrLines >= 0) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.stderrLines) << c.name << "\n"
+                                                                                   << r.err;
+        }
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
         if (c.exitCode != 0) {
             EXPECT_NE(r.err.find("MOSK: "), std::string::npos) << c.name << "\n" << r.err;
