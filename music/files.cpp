@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "shell/report.h"
 
@@ -15,9 +16,13 @@ FILE *moskOpenFile(const char *path) {
 
 long moskFileSize(const char *path) {
     FILE *f = moskOpenFile(path);
+    // A directory opens too, and the end it seeks to is no size.
+    struct stat st;
+    bool directory = fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
     long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (!directory && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
     fclose(f);
+    if (directory) moskFatalf("%s: read error (%s)", path, strerror(EISDIR));
     if (size < 0) moskFatalf("%s cannot be read", path);
     return size;
 }

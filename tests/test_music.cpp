@@ -373,6 +373,7 @@ TEST(MusicFiles, EachTrackOrTableGivesItsReportOrPlays) {
         std::vector<std::string> says;
         int stderrLines = -1;  // when not -1: exactly that many lines on stderr
         bool tableIsDirectory = false;
+        bool trackIsDirectory = false;
     };
     const std::vector<std::string> base = {"--no-message-boxes", "--windowed", "--no-dialog",
                                            "--frames", "3"};
@@ -472,6 +473,16 @@ TEST(MusicFiles, EachTrackOrTableGivesItsReportOrPlays) {
          "dummy",
          1,
          {"data/veruvad.sync: larger than 128912 bytes, too large for the sync envelope"}},
+        {"track is a directory",
+         nullptr,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         1,
+         {"data/veruvad.mp3: read error (Is a directory)"},
+         -1,
+         false,
+         true},
         {"table is a directory",
          &tone,
          nullptr,
@@ -491,6 +502,9 @@ TEST(MusicFiles, EachTrackOrTableGivesItsReportOrPlays) {
         if (c.syncBytes) writeBytes(dir + "/data/veruvad.sync", *c.syncBytes);
         if (c.tableIsDirectory) {
             ASSERT_EQ(mkdir((dir + "/data/veruvad.sync").c_str(), 0700), 0);
+        }
+        if (c.trackIsDirectory) {
+            ASSERT_EQ(mkdir((dir + "/data/veruvad.mp3").c_str(), 0700), 0);
         }
         setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
         ChildResult r = runVessels(c.args, 30, dir, 1024);

@@ -239,7 +239,7 @@ TEST(ProgramFiles, ProbeLoadsAllAndPrintsTheProfiles) {
 }
 
 TEST(ProgramFiles, BrokenOrMissingSourcesAreFatalAndNamed) {
-    enum Kind { Source, Missing, Directory, Oversized };
+    enum Kind { Source, Missing, Directory, Oversized, Endless };
     struct Row {
         const char *file;
         Kind kind;
@@ -260,6 +260,9 @@ TEST(ProgramFiles, BrokenOrMissingSourcesAreFatalAndNamed) {
         {"vs_test.vert", Oversized, nullptr,
          "MOSK: data/shaders/vs_test.vert: larger than " + cap +
              " bytes, too large for a shader source"},
+        {"ps_blur.frag", Endless, nullptr,
+         "MOSK: data/shaders/ps_blur.frag: larger than " + cap +
+             " bytes, too large for a shader source"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.file);
@@ -268,13 +271,14 @@ TEST(ProgramFiles, BrokenOrMissingSourcesAreFatalAndNamed) {
         if (r.kind == Source) std::ofstream(path, std::ios::trunc) << r.source;
         if (r.kind != Source) fs::remove(path);
         if (r.kind == Directory) fs::create_directory(path);
+        if (r.kind == Endless) fs::create_symlink("/dev/zero", path);
         if (r.kind == Oversized)
             std::ofstream(path) << "#version 120\n// " << std::string(shaderFileMaxBytes, '-');
         ChildResult c = runProgram(LOAD_PROBE_EXE, {"shaders"}, 60, dir, 1024);
         EXPECT_EQ(c.exitCode, 1);
         EXPECT_FALSE(c.timedOut);
         EXPECT_NE(c.err.find(r.message), std::string::npos) << c.err;
-        if (r.kind == Directory || r.kind == Oversized) {
+        if (r.kind == Directory || r.kind == Oversized || r.kind == Endless) {
             EXPECT_EQ(c.err.find("compile error"), std::string::npos) << c.err;
         }
         EXPECT_LT(c.peakRssMb, 300);
