@@ -495,6 +495,21 @@ TEST(MusicFiles, EachTrackOrTableGivesItsReportOrPlays) {
     };
     const char *savedDriver = getenv("SDL_AUDIODRIVER");
     const std::string saved = savedDriver ? savedDriver : "";
+    // Memory: what a run with a good short track takes, and a cap on the
+    // address space far above it, so that a runaway allocation fails in the
+    // child. No case may take much more than the good run.
+    const long addressSpaceMb = 2048;
+    long baselineMb = 0;
+    {
+        const std::string dir = makeTempDir();
+        ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
+        writeBytes(dir + "/data/veruvad.mp3", tone);
+        writeBytes(dir + "/data/veruvad.sync", zeros);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ChildResult r = runVessels(with({"--no-sound"}), 30, dir, addressSpaceMb);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        baselineMb = r.peakRssMb;
+    }
     for (const Case &c : cases) {
         const std::string dir = makeTempDir();
         ASSERT_EQ(system(("mkdir -p " + dir + "/data").c_str()), 0);
@@ -507,9 +522,9 @@ TEST(MusicFiles, EachTrackOrTableGivesItsReportOrPlays) {
             ASSERT_EQ(mkdir((dir + "/data/veruvad.mp3").c_str(), 0700), 0);
         }
         setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
-        ChildResult r = runVessels(c.args, 30, dir, 1024);
+        ChildResult r = runVessels(c.args, 30, dir, addressSpaceMb);
         EXPECT_FALSE(r.timedOut) << c.name;
-        EXPECT_LT(r.peakRssMb, 300) << c.name;
+        EXPECT_LT(r.peakRssMb, baselineMb + 64) << c.name;
         if (c.stderrLines >= 0) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.stderrLines) << c.name << "\n"
                                                                                    << r.err;

@@ -13,10 +13,11 @@
 # Seeds: the data set (run tools/setup.sh first) plus generated JPEGs and
 # tones. The corpus grows in build-fuzz/corpus/<target>; inputs that fail go
 # to build-fuzz/artifacts/. Replay one with build-fuzz/fuzz/fuzz_<target> FILE.
+# VESSELS_FUZZ_BUILD=DIR puts the whole fuzz build elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build-fuzz
+out=${VESSELS_FUZZ_BUILD:-$root/build-fuzz}
 # The same instrumentation for our code (CMakeLists.txt) and the libraries.
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
@@ -131,7 +132,7 @@ run)
     "$@" "$out/corpus/$target" "$out/seeds/$target"
   ;;
 *)
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
   ;;
 esac
