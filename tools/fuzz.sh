@@ -63,7 +63,7 @@ build_libraries() {
   cp "$src/jpeg/build/libjpeg.a" "$prefix/lib/"
   cp "$src/jpeg/build/jconfig.h" "$src"/jpeg/{jpeglib.h,jmorecfg.h,jerror.h} "$prefix/include/"
   (cd "$src/mpg123" && CC=clang CFLAGS="$flags" ./configure --prefix="$prefix" \
-    --with-cpu=generic_fpu --enable-static --disable-shared --disable-components --enable-libmpg123 &&
+    --with-cpu=generic_fpu --enable-static --disable-shared &&
     make -j2 && make install)
 }
 
