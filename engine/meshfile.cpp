@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "music/files.h"
 #include "shell/report.h"
@@ -185,19 +186,14 @@ void moskWriteMeshFile(const char *path, const MeshData &data) {
     if (!ok) moskFatalf("%s: cannot write", path);
 }
 
+const size_t meshFileMaxBytes = 4 << 20;
+
 const MeshData *moskLoadMeshFile(const char *path) {
     FILE *f = fopen(moskDataPath(path).c_str(), "rb");
     if (!f) moskFatalf("%s not found", moskDescribePath(path).c_str());
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool readError = ferror(f) != 0;
-    fclose(f);
-    if (readError) moskFatalf("%s: read error", path);
-
-    MeshData *d = new MeshData;
-    std::string e = moskParseMeshBlock(bytes.data(), bytes.size(), d);
+    std::vector<unsigned char> bytes = moskReadOpenFile(f, path, meshFileMaxBytes, "a model file");
+    std::unique_ptr<MeshData> d(new MeshData);
+    std::string e = moskParseMeshBlock(bytes.data(), bytes.size(), d.get());
     if (!e.empty()) moskFatalf("%s: %s", path, e.c_str());
-    return d;
+    return d.release();
 }

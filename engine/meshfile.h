@@ -67,7 +67,12 @@ std::string moskParseMeshBlock(const unsigned char *bytes, size_t size, MeshData
 // Writes `data` to `path`; fatal "<path>: cannot write" on failure.
 void moskWriteMeshFile(const char *path, const MeshData &data);
 
+// Largest model file read: about 7 times the largest model the tools make
+// (600 KB); anything longer is not a model.
+extern const size_t meshFileMaxBytes;  // 4 MiB
+
 // Reads and checks a model file. Every problem is fatal and names the file:
-// "<path> not found" or "<path>: <problem>". The record is allocated once
+// "<path> not found" or "<path>: <problem>" (a read error, more than
+// meshFileMaxBytes, or what moskParseMeshBlock finds). The record is allocated once
 // and never freed, so meshes built from it may keep pointers into it.
 const MeshData *moskLoadMeshFile(const char *path);

@@ -121,11 +121,9 @@ std::string programLog(GLuint program) {
 void compileProgram(ShaderProgram *p) {
     FILE *f = fopen(moskDataPath(p->path).c_str(), "rb");
     if (!f) moskFatalf("%s not found", moskDescribePath(p->path).c_str());
-    std::string source;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) source.append(chunk, n);
-    fclose(f);
+    std::vector<unsigned char> bytes =
+        moskReadOpenFile(f, p->path, shaderFileMaxBytes, "a shader source");
+    std::string source(bytes.begin(), bytes.end());
 
     p->shader = mglCreateShader(p->kind == CgVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char *text = source.c_str();
@@ -231,6 +229,8 @@ void invert(float *m) {
 }
 
 }  // namespace
+
+const size_t shaderFileMaxBytes = 64 << 10;
 
 ShaderProgram *vs_test = &programRecords[0], *vs_squil = &programRecords[1],
               *ps_test = &programRecords[2], *ps_blur = &programRecords[3],

@@ -24,6 +24,7 @@
 // file(s) with the driver's log. Asking for a parameter the program does
 // not have is a programming error and also fatal.
 #pragma once
+#include <cstddef>
 
 enum CgKind { CgVertex, CgFragment };
 
@@ -91,6 +92,10 @@ void moskCgSet3f(ShaderProgram *program, const char *name, float x, float y, flo
 void moskCgSet1f(ShaderProgram *program, const char *name, float x);
 
 // ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// Largest shader source read: about 50 times the largest of ours (1.1 KB).
+// A longer file is no shader of this demo; a read error (a directory in
+// the file's place) is reported as such, never as a compile error.
+extern const size_t shaderFileMaxBytes;  // 64 KiB
 // The GL program object of the pair, linking and caching it on first use
 // (fatal naming both files when the link fails).
 unsigned int moskCgLinkPair(ShaderProgram *vertex, ShaderProgram *fragment);

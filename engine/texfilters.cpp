@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/heaparray.h"
 #include "engine/mosk.h"
 #include "particles/scratch.h"
 
@@ -130,7 +131,9 @@ void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fracti
     float f = W * fraction;
     int r = (int)f;
     int K = 2 * r + 4;
-    float *kernel = (float *)malloc(sizeof(float) * K * K);
+    HeapArray<float> kernelArray =
+        moskAllocArray<float>((size_t)K * K, "aperture blur", "its kernel");
+    float *kernel = kernelArray.get();
     static const float directions[5] = {2.5f, 3.76f, 5.02f, 6.28f, 7.54f};
     float sinD[5], cosD[5];
     for (int d = 0; d < 5; d++) {
@@ -157,14 +160,14 @@ void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fracti
     if (!(sum > 0)) {
         // A zero-radius aperture lets nothing through.
         memset(dst, 0, (size_t)W * H * 4);
-        free(kernel);
         return;
     }
     float scale = 1.0f / sum;
     for (int i = 0; i < K * K; i++) kernel[i] *= scale;
 
-    float *acc = (float *)malloc(sizeof(float) * (W + K));
-    float *row = (float *)malloc(sizeof(float) * (W + K));
+    HeapArray<float> accArray = moskAllocArray<float>((size_t)W + K, "aperture blur", "a row");
+    HeapArray<float> rowArray = moskAllocArray<float>((size_t)W + K, "aperture blur", "a row");
+    float *acc = accArray.get(), *row = rowArray.get();
     for (int y = 0; y < H; y++) {
         for (int c = 0; c < 4; c++) {
             bool colour = c <= 2;
@@ -187,9 +190,25 @@ void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fracti
                     colour ? packColour(acc[x + r + 2]) : packAlpha(acc[x + r + 2]);
         }
     }
-    free(acc);
-    free(row);
-    free(kernel);
+}
+
+// Halves a cw x ch image in place (each new texel reads only texels at or
+// after it) and zeroes the rest of its `bytes`.
+static void halveInPlace(unsigned char *image, int cw, int ch, size_t bytes) {
+    int nw = cw / 2, nh = ch / 2;
+    for (int y = 0; y < nh; y++)
+        for (int x = 0; x < nw; x++)
+            for (int c = 0; c < 4; c++) {
+                const unsigned char *p = image + ((size_t)(2 * y) * cw + 2 * x) * 4 + c;
+                int s = p[0] + p[4] + p[(size_t)cw * 4] + p[(size_t)cw * 4 + 4];
+                image[((size_t)y * nw + x) * 4 + c] = (unsigned char)(int)(0.25f * s);
+            }
+    memset(image + (size_t)nw * nh * 4, 0, bytes - (size_t)nw * nh * 4);
+}
+
+size_t moskMipmapScratchBytes(int w, int h) {
+    // A and B of moskBuildMipmaps, each rounded up to the heap's alignment.
+    return ((size_t)w * h * 4 + 15) / 16 * 16 + ((size_t)(w + 16) * (h + 16) * 4 + 15) / 16 * 16;
 }
 
 Texture *moskLoadBlurAtlas(const char *colourPath, const char *alphaPath, RecolourFn recolour,
@@ -197,44 +216,47 @@ Texture *moskLoadBlurAtlas(const char *colourPath, const char *alphaPath, Recolo
     uint32_t flags = options & textureOptionMask;
     float B = (float)(0.1 * blurScale);
     if (!colourPath) moskFatal("blur atlas without a colour image");
-    ImagePair pair = moskLoadImagePair(colourPath, alphaPath);
+    const char *name = colourPath;
+    ImagePair pair = moskLoadImagePair(colourPath, alphaPath,
+                                       ImageLimits{1, moskMaxTextureSide() / 2, imagePixelBudget,
+                                                   "a blur atlas (its texture doubles each side)"});
     int w = pair.width, h = pair.height;
-    unsigned char *image = (unsigned char *)malloc((size_t)w * h * 4);
-    moskComposeRgba(pair, recolour, image, w);
-    moskFreeImagePair(&pair);
-
-    unsigned char *work = (unsigned char *)malloc((size_t)w * h * 4);
     int AW = 2 * w, AH = 2 * h;
-    unsigned char *atlas = (unsigned char *)calloc((size_t)AW * AH, 4);
+    size_t scratch = moskMipmapScratchBytes(AW, AH);
+    if (!(flags & TexNoMipmap) && scratch > scratchHeapSize)
+        moskFatalf("%s: image of %dx%d is too large for a mip-mapped blur atlas: its mip levels "
+                   "need %zu bytes of scratch memory, the scratch heap has %u",
+                   name, w, h, scratch, (unsigned)scratchHeapSize);
+    HeapArray<unsigned char> image =
+        moskAllocArray<unsigned char>((size_t)w * h * 4, name, "the blur atlas' image");
+    moskComposeRgba(pair, recolour, image.get(), w);
+    pair = ImagePair();
+
+    HeapArray<unsigned char> work =
+        moskAllocArray<unsigned char>((size_t)w * h * 4, name, "the blur atlas' work image");
+    HeapArray<unsigned char> atlas =
+        moskAllocArray<unsigned char>((size_t)AW * AH * 4, name, "the blur atlas", true);
     int cw = w, ch = h;
     for (int n = 0; n < 10; n++) {
         if (n == 0)
-            memcpy(work, image, (size_t)w * h * 4);
+            memcpy(work.get(), image.get(), (size_t)w * h * 4);
         else
-            moskApertureBlur(image, work, (float)(std::pow((n + 1) / 11.0, 1.5) * B), cw, ch);
+            moskApertureBlur(image.get(), work.get(), (float)(std::pow((n + 1) / 11.0, 1.5) * B),
+                             cw, ch);
         int xc = (int)(AW * blurAtlasCells[n][0]), yc = (int)(AH * blurAtlasCells[n][1]);
         // Clipped to the atlas, so odd or non-square sizes stay inside it.
         int cols = std::min(cw, AW - xc), rows = std::min(ch, AH - yc);
         for (int y = 0; y < rows; y++)
-            memcpy(atlas + ((size_t)(yc + y) * AW + xc) * 4, work + (size_t)y * cw * 4,
+            memcpy(atlas.get() + ((size_t)(yc + y) * AW + xc) * 4, work.get() + (size_t)y * cw * 4,
                    (size_t)cols * 4);
         if (n == 2 || n == 5) {
-            // Halve in place: each new texel reads only texels at or after it.
-            int nw = cw / 2, nh = ch / 2;
-            for (int y = 0; y < nh; y++)
-                for (int x = 0; x < nw; x++)
-                    for (int c = 0; c < 4; c++) {
-                        const unsigned char *p = image + ((size_t)(2 * y) * cw + 2 * x) * 4 + c;
-                        int s = p[0] + p[4] + p[(size_t)cw * 4] + p[(size_t)cw * 4 + 4];
-                        image[((size_t)y * nw + x) * 4 + c] = (unsigned char)(int)(0.25f * s);
-                    }
-            memset(image + (size_t)nw * nh * 4, 0, (size_t)w * h * 4 - (size_t)nw * nh * 4);
-            cw = nw;
-            ch = nh;
+            halveInPlace(image.get(), cw, ch, (size_t)w * h * 4);
+            cw /= 2;
+            ch /= 2;
         }
     }
 
-    Texture *t = (Texture *)calloc(1, sizeof(Texture));
+    Texture *t = (Texture *)moskCheckedAlloc(1, sizeof(Texture), true, name, "the texture record");
     glGenTextures(1, &t->glName);
     t->scaleS = t->scaleT = t->scaleR = 0.5f;
     t->width = AW;
@@ -243,12 +265,10 @@ Texture *moskLoadBlurAtlas(const char *colourPath, const char *alphaPath, Recolo
     glBindTexture(GL_TEXTURE_2D, t->glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (flags & TexNoMipmap)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, AW, AH, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, AW, AH, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.get());
     else
-        moskBuildMipmaps(AW, AH, atlas);
-    free(image);
-    free(work);
-    free(atlas);
+        moskBuildMipmaps(AW, AH, atlas.get());
+    moskCheckUpload(name, AW, AH);
     moskLoadingStep();
     return t;
 }

@@ -2,6 +2,7 @@
 // squared colour values, and the blur atlas (the image plus nine
 // progressively stronger aperture blurs in one texture).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/texture.h"
@@ -24,6 +25,12 @@ void moskUnpackChannel(float *out, const unsigned char *src, int stride, int cou
 void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fraction, int width,
                       int height);
 // Atlas texture of 2w x 2h (scales 0.5: coordinates 0..1 address the
-// unblurred cell 0). colourPath is required.
+// unblurred cell 0). colourPath is required. Fatal on any bad file, on an
+// image whose doubled size the GL does not take or (mip-mapped) whose mip
+// levels do not fit in the scratch heap, and on an upload the GL refuses.
 Texture *moskLoadBlurAtlas(const char *colourPath, const char *alphaPath, RecolourFn recolour,
                            float blurScale, RenderFlags options);
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// Scratch heap bytes moskBuildMipmaps takes for a width x height texture.
+size_t moskMipmapScratchBytes(int width, int height);

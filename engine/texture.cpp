@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/heaparray.h"
 #include "engine/mosk.h"
 
 const uint32_t textureOptionMask = 0x08000020;
@@ -8,9 +9,10 @@ const uint32_t textureOptionMask = 0x08000020;
 Texture *whiteTexture;
 Texture *screenTexture;
 
+// `name` names the texture in the out-of-memory report.
 static Texture *newTexture(float scaleS, float scaleT, float scaleR, int width, int height,
-                           uint32_t flags) {
-    Texture *t = (Texture *)calloc(1, sizeof(Texture));
+                           uint32_t flags, const char *name) {
+    Texture *t = (Texture *)moskCheckedAlloc(1, sizeof(Texture), true, name, "the texture record");
     glGenTextures(1, &t->glName);
     t->scaleS = scaleS;
     t->scaleT = scaleT;
@@ -21,30 +23,51 @@ static Texture *newTexture(float scaleS, float scaleT, float scaleR, int width, 
     return t;
 }
 
+int moskMaxTextureSide() {
+    GLint n = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &n);
+    // moskPow2 stops at 65536.
+    return n < 2 ? 2 : n > 65536 ? 65536 : n;
+}
+
+void moskCheckUpload(const char *name, int width, int height, int gluResult) {
+    GLenum error = gluResult ? (GLenum)gluResult : glGetError();
+    if (error == GL_NO_ERROR) return;
+    const GLubyte *why = gluErrorString(error);
+    moskFatalf("%s: the GL refused the %dx%d texture (%s)", name, width, height,
+               why ? (const char *)why : "unknown error");
+}
+
 Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, RecolourFn recolour,
                          float scaleS, float scaleT, float scaleR, RenderFlags options) {
     uint32_t flags = options & textureOptionMask;
-    ImagePair pair = moskLoadImagePair(colourPath, alphaPath);
+    const char *name = colourPath ? colourPath : alphaPath;
+    // Padded to powers of two, so a side of 1 has no size and any side up
+    // to the GL's limit pads to at most that limit (itself a power of two).
+    ImagePair pair = moskLoadImagePair(
+        colourPath, alphaPath, ImageLimits{2, moskMaxTextureSide(), imagePixelBudget, "a texture"});
     int w = pair.width, h = pair.height;
     int W = moskPow2(w), H = moskPow2(h);
-    if (W == 0 || H == 0)
-        moskFatalf("%s: image of %dx%d is too large for a texture",
-                   colourPath ? colourPath : alphaPath, w, h);
 
     // Padding outside the image is opaque white.
-    unsigned char *texels = (unsigned char *)malloc((size_t)W * H * 4);
-    memset(texels, 255, (size_t)W * H * 4);
-    moskComposeRgba(pair, recolour, texels, W);
-    moskFreeImagePair(&pair);
+    HeapArray<unsigned char> texels =
+        moskAllocArray<unsigned char>((size_t)W * H * 4, name, "the padded texture");
+    memset(texels.get(), 255, (size_t)W * H * 4);
+    moskComposeRgba(pair, recolour, texels.get(), W);
+    pair = ImagePair();
 
-    Texture *t = newTexture((float)w / W * scaleS, (float)h / H * scaleT, scaleR, W, H, flags);
+    Texture *t =
+        newTexture((float)w / W * scaleS, (float)h / H * scaleT, scaleR, W, H, flags, name);
     glBindTexture(GL_TEXTURE_2D, t->glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int gluResult = 0;
     if (flags & TexNoMipmap)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.get());
     else
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, W, H, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    free(texels);
+        gluResult = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, W, H, GL_RGBA, GL_UNSIGNED_BYTE,
+                                      texels.get());
+    moskCheckUpload(name, W, H, gluResult);
+    texels.reset();
     moskLoadingStep();
     return t;
 }
@@ -63,9 +86,12 @@ static void uploadGenerated(Texture *t, unsigned char *texels) {
 
 Texture *moskSolidTexture(int width, int height, int r, int g, int b, int a, float scaleS,
                           float scaleT, float scaleR, RenderFlags options) {
-    Texture *t = newTexture(scaleS, scaleT, scaleR, width, height, options & textureOptionMask);
+    Texture *t = newTexture(scaleS, scaleT, scaleR, width, height, options & textureOptionMask,
+                            "solid texture");
     size_t n = (size_t)width * height;
-    unsigned char *texels = (unsigned char *)malloc(n * 4);
+    HeapArray<unsigned char> owned =
+        moskAllocArray<unsigned char>(n * 4, "solid texture", "its texels");
+    unsigned char *texels = owned.get();
     for (size_t i = 0; i < n; i++) {
         texels[i * 4] = (unsigned char)r;
         texels[i * 4 + 1] = (unsigned char)g;
@@ -73,22 +99,23 @@ Texture *moskSolidTexture(int width, int height, int r, int g, int b, int a, flo
         texels[i * 4 + 3] = (unsigned char)a;
     }
     uploadGenerated(t, texels);
-    free(texels);
     moskLoadingStep();
     return t;
 }
 
 Texture *moskNoiseTexture(int width, int height, RenderFlags options) {
-    Texture *t = newTexture(1.0f, 1.0f, 1.0f, width, height, options & textureOptionMask);
+    Texture *t =
+        newTexture(1.0f, 1.0f, 1.0f, width, height, options & textureOptionMask, "noise texture");
     size_t n = (size_t)width * height;
-    unsigned char *texels = (unsigned char *)malloc(n * 4);
+    HeapArray<unsigned char> owned =
+        moskAllocArray<unsigned char>(n * 4, "noise texture", "its texels");
+    unsigned char *texels = owned.get();
     for (size_t i = 0; i < n; i++) {
         unsigned char v = (unsigned char)(moskRand() & 255);
         texels[i * 4] = texels[i * 4 + 1] = texels[i * 4 + 2] = v;
         texels[i * 4 + 3] = (unsigned char)(int)(moskRandFloat() * 255);
     }
     uploadGenerated(t, texels);
-    free(texels);
     moskLoadingStep();
     return t;
 }
@@ -106,12 +133,13 @@ Texture *moskCreateScreenTexture() {
     int W = screenInfo.pow2Width, H = screenInfo.pow2Height;
     Texture *t =
         newTexture((float)screenInfo.width / W, (float)screenInfo.height * screenInfo.letterbox / H,
-                   1.0f, W, H, TexClamp | TexNoMipmap);
-    unsigned char *zero = (unsigned char *)calloc((size_t)W * H, 4);
+                   1.0f, W, H, TexClamp | TexNoMipmap, "screen texture");
+    HeapArray<unsigned char> zero =
+        moskAllocArray<unsigned char>((size_t)W * H * 4, "screen texture", "its texels", true);
     glBindTexture(GL_TEXTURE_2D, t->glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, moskScreenFormat(), W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
-    free(zero);
+    glTexImage2D(GL_TEXTURE_2D, 0, moskScreenFormat(), W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 zero.get());
     moskLoadingStep();
     return t;
 }

@@ -29,7 +29,9 @@ extern Texture *screenTexture;
 // Texture from a colour JPEG and/or an alpha JPEG (alpha = the alpha image's
 // red channel; same file twice gives alpha from its own red). Padded to
 // powers of two with opaque white; scales are multiplied by the used share.
-// Either path may be null, not both. Fatal on any bad file.
+// Either path may be null, not both. Fatal on any bad file, on an image
+// with a side of 1 (it has no power-of-two size), on one larger than the GL
+// takes (checked from the file's header) and on an upload the GL refuses.
 Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, RecolourFn recolour,
                          float scaleS, float scaleT, float scaleR, RenderFlags options);
 // Every texel (r, g, b, a); fields as passed (sizes should be powers of two).
@@ -50,3 +52,12 @@ int moskCopyScreenToTexture(Texture *texture);
 // Re-uploads width x height RGBA pixels; mip-mapped textures get box-filtered
 // levels, computed in place (the buffer is overwritten).
 void moskUpdateTexture(Texture *texture, unsigned char *pixels);
+
+// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// Largest side the GL takes for a 2-D texture (GL_MAX_TEXTURE_SIZE, at most
+// 65536, where moskPow2 stops).
+int moskMaxTextureSide();
+// After an upload to the bound texture: fatal "<name>: the GL refused the
+// WxH texture (<reason>)" when gluResult (gluBuild2DMipmaps' result, or 0)
+// or glGetError reports an error.
+void moskCheckUpload(const char *name, int width, int height, int gluResult = 0);

@@ -100,6 +100,22 @@ static std::string syncPathFor(const char *path) {
     return p + ".sync";
 }
 
+// One line, so that a damaged track is known about but still plays.
+static void noteDamage(const char *path, const PlatDecodeNotes &notes) {
+    int minutes = (int)(notes.firstDamageMs / 60000.0);
+    double seconds = notes.firstDamageMs / 1000.0 - minutes * 60.0;
+    if (notes.damagedStretches == 1)
+        moskNotef("%s: damaged data passed over at %d:%06.3f of the music (%lld bytes from byte "
+                  "%lld); the rest plays",
+                  path, minutes, seconds, (long long)notes.skippedBytes,
+                  (long long)notes.firstDamageByte);
+    else
+        moskNotef("%s: %d stretches of damaged data passed over (%lld bytes), the first at "
+                  "%d:%06.3f of the music (byte %lld); the rest plays",
+                  path, notes.damagedStretches, (long long)notes.skippedBytes, minutes, seconds,
+                  (long long)notes.firstDamageByte);
+}
+
 void moskMusicPlay(const char *path, float tempo, int loop) {
     if (musicChannel >= 0) {
         bpm = tempo;
@@ -108,10 +124,12 @@ void moskMusicPlay(const char *path, float tempo, int loop) {
     moskSoundInit(tempo);
     musicFile = moskReadFile(path);
     long size = moskFileSize(path);
-    int code = platSoundDecode(musicFile, (size_t)size, &musicPcm);
+    PlatDecodeNotes notes;
+    int code = platSoundDecode(musicFile, (size_t)size, &musicPcm, &notes);
     if (code != PlatSoundOk)
         moskFatalf("%s: %s%s", path, moskSoundErrorText(code),
                    size == 0 ? " (the file is empty)" : "");
+    if (notes.damagedStretches > 0) noteDamage(path, notes);
     moskLoadSyncEnvelope(syncPathFor(path).c_str());
 
     musicLoop = loop != 0;

@@ -14,15 +14,15 @@ float syncEnvelope[syncRowCount][syncChannels];
 
 void moskLoadSyncEnvelope(const char *path) {
     const long expected = (long)sizeof syncEnvelope;
-    long size = moskFileSize(path);
+    std::vector<unsigned char> data =
+        moskReadOpenFile(moskOpenFile(path), path, sizeof syncEnvelope, "the sync envelope");
+    long size = (long)data.size();
     if (size != expected)
         moskFatalf("%s: wrong size: %ld bytes where the sync envelope has %ld (%d rows of %d "
                    "floats); rebuild the data",
                    path, size, expected, syncRowCount, syncChannels);
-    unsigned char *data = moskReadFile(path);
     float rows[syncRowCount][syncChannels];
-    memcpy(rows, data, sizeof rows);
-    free(data);
+    memcpy(rows, data.data(), sizeof rows);
     for (int r = 0; r < syncRowCount; r++)
         for (int c = 0; c < syncChannels; c++)
             if (!std::isfinite(rows[r][c]) || rows[r][c] < 0)

@@ -1,9 +1,16 @@
-// Whole-file MP3 decoding with libmpg123, from memory.
+// Whole-file MP3 decoding with libmpg123, from memory, converted to the
+// output format (platSoundRate, stereo) with its companion resampler
+// (libsyn123).
 #include <mpg123.h>
+#include <syn123.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/sound.h"
 
@@ -13,69 +20,249 @@ void platSoundFreePcm(PlatPcm *pcm) {
     pcm->frames = 0;
 }
 
-// Grows the sample buffer to hold at least `frames` frames.
-static bool reserveFrames(PlatPcm *pcm, int64_t *capacity, int64_t frames) {
-    if (frames <= *capacity) return true;
-    int64_t grown = std::max<int64_t>(frames, *capacity * 2);
-    void *p = realloc(pcm->samples, (size_t)grown * 4);
+namespace {
+
+struct HandleDeleter {
+    void operator()(mpg123_handle *h) const { mpg123_delete(h); }
+};
+struct ResamplerDeleter {
+    void operator()(syn123_handle *h) const { syn123_del(h); }
+};
+
+// The decoded sound as it grows: stereo frames at platSoundRate.
+struct Output {
+    PlatPcm *pcm;
+    int64_t capacity;
+};
+
+// Room for `more` frames past the end, the buffer doubling as it grows (its
+// size never comes from what the stream claims). False when the heap refuses.
+bool reserve(Output &o, int64_t more) {
+    int64_t need = o.pcm->frames + more;
+    if (need <= o.capacity) return true;
+    int64_t grown = std::max<int64_t>({need, o.capacity * 2, 65536});
+    void *p = realloc(o.pcm->samples, (size_t)grown * 4);
     if (!p) return false;
-    pcm->samples = (int16_t *)p;
-    *capacity = grown;
+    o.pcm->samples = (int16_t *)p;
+    o.capacity = grown;
     return true;
 }
 
-int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out) {
+// The resampler for streams at other rates. It gives its output at once
+// (its delay is a few samples), and n input frames always make
+// syn123_resample_total(rate, platSoundRate, n) output frames: the decoded
+// length is the file's own time.
+struct Resampler {
+    std::unique_ptr<syn123_handle, ResamplerDeleter> handle;
+    long rate = 0;
+    int channels = 0;  // 0: the stream is at the output rate, not resampled
+    std::vector<float> in, out;
+};
+
+// Takes up the stream's (new) format: the resampler is set up for a float
+// stream and left out for one at the output rate.
+int followFormat(Resampler &rs, long rate, int channels, int encoding) {
+    rs.channels = 0;
+    if (encoding != MPG123_ENC_FLOAT_32) return PlatSoundOk;
+    if (!rs.handle) {
+        int err = 0;
+        rs.handle.reset(syn123_new(platSoundRate, 1, MPG123_ENC_FLOAT_32, 0, &err));
+        if (!rs.handle) return PlatSoundNoMemory;
+    }
+    if (syn123_setup_resample(rs.handle.get(), rate, platSoundRate, channels, 0, 0) != SYN123_OK)
+        return PlatSoundBadFormat;
+    rs.rate = rate;
+    rs.channels = channels;
+    return PlatSoundOk;
+}
+
+int16_t toSample(float v) {
+    float s = std::nearbyint(v * 32768.0f);
+    return (int16_t)(s < -32768.0f ? -32768.0f : s > 32767.0f ? 32767.0f : s);
+}
+
+int addSamples(Resampler &rs, Output &o, const unsigned char *audio, size_t bytes) {
+    if (bytes == 0) return PlatSoundOk;
+    if (!rs.channels) {
+        // 16-bit stereo at the output rate already.
+        if (!reserve(o, (int64_t)(bytes / 4))) return PlatSoundNoMemory;
+        memcpy(o.pcm->samples + 2 * o.pcm->frames, audio, bytes / 4 * 4);
+        o.pcm->frames += (int64_t)(bytes / 4);
+        return PlatSoundOk;
+    }
+    const int ch = rs.channels;
+    size_t frames = bytes / (sizeof(float) * ch);
+    rs.in.assign((const float *)audio, (const float *)audio + frames * ch);
+    rs.out.resize(syn123_resample_count(rs.rate, platSoundRate, frames) * ch);
+    size_t made = syn123_resample(rs.handle.get(), rs.out.data(), rs.in.data(), frames);
+    if (!reserve(o, (int64_t)made)) return PlatSoundNoMemory;
+    int16_t *dst = o.pcm->samples + 2 * o.pcm->frames;
+    for (size_t i = 0; i < made; i++) {
+        dst[2 * i] = toSample(rs.out[i * ch]);
+        dst[2 * i + 1] = toSample(rs.out[i * ch + ch - 1]);
+    }
+    o.pcm->frames += (int64_t)made;
+    return PlatSoundOk;
+}
+
+// Bytes between frames that are not damage: a tag, or a LAME/Xing info
+// frame (which the library reads but does not return).
+bool isTagOrInfo(const unsigned char *p, size_t n) {
+    if ((n >= 3 && (!memcmp(p, "ID3", 3) || !memcmp(p, "TAG", 3))) ||
+        (n >= 8 && !memcmp(p, "APETAGEX", 8)))
+        return true;
+    if (n < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+    for (size_t i = 4; i + 4 <= std::min<size_t>(n, 64); i++)
+        if (!memcmp(p + i, "Xing", 4) || !memcmp(p + i, "Info", 4)) return true;
+    return false;
+}
+
+uint32_t headerAt(const unsigned char *p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// A frame header of the same stream as `first`: sync, same MPEG version,
+// layer and sampling rate, a usable bitrate.
+bool continues(uint32_t first, uint32_t next) {
+    const uint32_t kind = 0xFFFE0C00;  // sync, version, layer, rate
+    return (next & 0xFFE00000) == 0xFFE00000 && (next & kind) == (first & kind) &&
+           ((next >> 12) & 15) != 15;
+}
+
+// Follows the frames' positions in the input: a frame that starts past the
+// end of the previous one means the library skipped damaged bytes there.
+struct DamageTracker {
+    const unsigned char *data;
+    size_t size;
+    int64_t expected = -1;   // where the next frame should start
+    int64_t damageEnd = -1;  // where the last damaged stretch ended
+};
+
+// Junk can hold a few bytes that look like a frame; gaps this close
+// together are one damaged stretch.
+const int64_t damageMergeBytes = 4096;
+
+void noteDamage(DamageTracker &t, int64_t from, int64_t to, const Output &o,
+                PlatDecodeNotes *notes) {
+    bool newStretch = t.damageEnd < 0 || from - t.damageEnd > damageMergeBytes;
+    if (newStretch && notes->damagedStretches++ == 0) {
+        notes->firstDamageByte = from;
+        notes->firstDamageMs = (double)o.pcm->frames * 1000.0 / platSoundRate;
+    }
+    notes->skippedBytes += to - from;
+    t.damageEnd = to;
+}
+
+// Checks the frame just decoded against its place in the input. The
+// library's resync takes the first four bytes that look like a header,
+// which junk often holds; a frame found after damaged bytes is only music
+// when another frame of its kind follows it (or the data ends). False for
+// such junk, whose sound is then left out.
+bool trackFrame(DamageTracker &t, mpg123_handle *mh, const Output &o, PlatDecodeNotes *notes) {
+    int64_t pos = (int64_t)mpg123_framepos(mh);
+    mpg123_frameinfo info;
+    if (mpg123_info(mh, &info) != MPG123_OK || pos < 0 || (size_t)pos + 4 > t.size) {
+        t.expected = -1;
+        return true;
+    }
+    // The library's frame size counts the header.
+    const int64_t end = pos + info.framesize;
+    bool afterGap = t.expected >= 0 && pos > t.expected &&
+                    !isTagOrInfo(t.data + t.expected, (size_t)(pos - t.expected));
+    bool music = true;
+    if (afterGap) {
+        noteDamage(t, t.expected, pos, o, notes);
+        music = end + 4 > (int64_t)t.size ||
+                continues(headerAt(t.data + pos), headerAt(t.data + end)) ||
+                isTagOrInfo(t.data + end, t.size - (size_t)end);
+        if (!music) noteDamage(t, pos, end, o, notes);
+    }
+    t.expected = end;
+    return music;
+}
+
+// Streams at the output rate decode straight to 16-bit stereo (mono made
+// stereo by the library); every other standard MPEG rate, mono or stereo,
+// decodes to float for the resampler. The library itself never resamples.
+void allowEveryFormat(mpg123_handle *mh) {
+    const long *rates;
+    size_t count;
+    mpg123_rates(&rates, &count);
+    mpg123_format_none(mh);
+    for (size_t i = 0; i < count; i++) {
+        if (rates[i] == platSoundRate)
+            mpg123_format(mh, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        else
+            mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    }
+}
+
+// Decodes frame after frame until the input is used up. Damaged stretches
+// make the library report an error and search for the next good frame;
+// decoding goes on from there.
+int decodeFrames(mpg123_handle *mh, DamageTracker &tracker, Output &out, PlatDecodeNotes *notes) {
+    Resampler resampler;
+    // An error that repeats without the input moving on must not loop
+    // forever: no frame is smaller than 16 bytes.
+    const size_t maxErrors = tracker.size / 16 + 64;
+    size_t errors = 0;
+    int code = PlatSoundOk;
+    while (code == PlatSoundOk) {
+        off_t num;
+        unsigned char *audio = nullptr;
+        size_t bytes = 0;
+        int r = mpg123_decode_frame(mh, &num, &audio, &bytes);
+        if (r == MPG123_NEW_FORMAT) {
+            // Also mid-stream, where files of other formats were joined.
+            long rate;
+            int channels, encoding;
+            mpg123_getformat(mh, &rate, &channels, &encoding);
+            code = followFormat(resampler, rate, channels, encoding);
+        } else if (r == MPG123_OK) {
+            errors = 0;
+            if (trackFrame(tracker, mh, out, notes))
+                code = addSamples(resampler, out, audio, bytes);
+        } else if (r == MPG123_ERR) {
+            if (mpg123_errcode(mh) == MPG123_OUT_OF_MEM) return PlatSoundNoMemory;
+            if (++errors > maxErrors) break;
+        } else {
+            // NEED_MORE: all input used; DONE.
+            break;
+        }
+    }
+    return code;
+}
+
+}  // namespace
+
+int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out, PlatDecodeNotes *notes) {
     out->samples = nullptr;
     out->frames = 0;
+    PlatDecodeNotes ignored;
+    if (!notes) notes = &ignored;
+    *notes = PlatDecodeNotes{0, -1, 0, 0};
     if (!data || size == 0) return PlatSoundBadFormat;
 
     mpg123_init();
     int err = 0;
-    mpg123_handle *mh = mpg123_new(nullptr, &err);
+    std::unique_ptr<mpg123_handle, HandleDeleter> mh(mpg123_new(nullptr, &err));
     if (!mh) return PlatSoundNoMemory;
     // Gapless: encoder delay and padding are cut, so the decoded length is
-    // the encoder's input and positions are sample-accurate.
-    mpg123_param(mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-    mpg123_format_none(mh);
-    mpg123_format(mh, platSoundRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    if (mpg123_open_feed(mh) != MPG123_OK || mpg123_feed(mh, data, size) != MPG123_OK) {
-        mpg123_delete(mh);
+    // the encoder's input and positions are sample-accurate. Quiet: the
+    // library's own messages would only repeat what our report says.
+    mpg123_param(mh.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    allowEveryFormat(mh.get());
+    if (mpg123_open_feed(mh.get()) != MPG123_OK || mpg123_feed(mh.get(), data, size) != MPG123_OK)
         return PlatSoundNoMemory;
-    }
 
-    int64_t capacity = 0;
-    const int64_t chunk = 16384;
-    int code = PlatSoundOk;
-    bool sized = false;
-    while (code == PlatSoundOk) {
-        // Once the stream is open the tag (if any) tells the exact length.
-        if (!sized && out->frames > 0) {
-            sized = true;
-            off_t length = mpg123_length(mh);
-            if (length > 0 && !reserveFrames(out, &capacity, (int64_t)length + chunk)) {
-                code = PlatSoundNoMemory;
-                break;
-            }
-        }
-        if (!reserveFrames(out, &capacity, out->frames + chunk)) {
-            code = PlatSoundNoMemory;
-            break;
-        }
-        size_t done = 0;
-        // The first read reports the format and gives no data.
-        int r = mpg123_read(mh, (unsigned char *)(out->samples + 2 * out->frames),
-                            (size_t)chunk * 4, &done);
-        out->frames += (int64_t)(done / 4);
-        if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
-        // NEED_MORE: all input used. An error after good frames is junk
-        // after the music (a stray tag, a cut-off last frame): keep what
-        // was decoded. No frame at all: not an MP3.
-        break;
-    }
-    mpg123_delete(mh);
+    Output output{out, 0};
+    DamageTracker tracker{data, size};
+    int code = decodeFrames(mh.get(), tracker, output, notes);
+    // No frame at all: not MPEG audio.
     if (code == PlatSoundOk && out->frames == 0) code = PlatSoundBadFormat;
     if (code != PlatSoundOk) {
         platSoundFreePcm(out);
+        *notes = PlatDecodeNotes{0, -1, 0, 0};
         return code;
     }
     if (void *fitted = realloc(out->samples, (size_t)out->frames * 4))

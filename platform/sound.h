@@ -1,9 +1,10 @@
-// Sound layer: MP3 decoding (libmpg123), playback on SDL2 audio and the
-// spectrum (FFTW). Everything the music code needs from a sound library:
+// Sound layer: MP3 decoding (libmpg123 and its resampler, libsyn123),
+// playback on SDL2 audio and the spectrum (FFTW). Everything the music code
+// needs from a sound library:
 //
 //   platSoundCheckVersions   runtime libraries new enough?
 //   platSoundInit            open the output device (44100 Hz stereo)
-//   platSoundDecode          whole MP3 in memory -> 16-bit stereo PCM
+//   platSoundDecode          whole MP3 in memory -> 16-bit stereo PCM at 44.1 kHz
 //   platStreamOpen/Start     play decoded PCM, looping or not
 //   platStreamPositionMs     position of the sample being heard now
 //   platStreamSetPositionMs  seek
@@ -51,11 +52,27 @@ const char *platSoundDetail();
 // Closes any stream and the output device.
 void platSoundClose();
 
-// Decodes a whole MP3 held in memory (gapless: as many frames as the encoder
-// was given). Mono and other rates are converted to 44.1 kHz stereo.
-// Returns PlatSoundOk, PlatSoundBadFormat or PlatSoundNoMemory. The caller
-// owns out->samples (free with platSoundFreePcm).
-int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out);
+// What decoding passed over: stretches of damaged data between good frames.
+// Tags between frames are no damage, and junk after the last frame (a stray
+// tag, a cut-off frame) is not counted.
+struct PlatDecodeNotes {
+    int damagedStretches;     // 0: the stream was whole
+    int64_t firstDamageByte;  // file offset where the first stretch starts
+    double firstDamageMs;     // where in the decoded sound it was passed over
+    int64_t skippedBytes;     // all stretches together
+};
+
+// Decodes a whole MPEG audio file (layer I, II or III, any standard rate,
+// mono or stereo) held in memory; gapless: as many frames as the encoder was
+// given. Everything is converted to platSoundRate stereo, so frame counts
+// are real time. Damaged stretches are passed over the way players do (the
+// decoder searches for the next good frame) and described in *notes (may
+// be null). The PCM grows as decoding proceeds; no length claimed by the
+// stream sizes it. Returns PlatSoundOk, PlatSoundBadFormat (no frame could
+// be decoded: not MPEG audio) or PlatSoundNoMemory. The caller owns
+// out->samples (free with platSoundFreePcm).
+int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out,
+                    PlatDecodeNotes *notes = nullptr);
 void platSoundFreePcm(PlatPcm *pcm);
 
 struct PlatStream;

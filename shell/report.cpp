@@ -21,6 +21,9 @@ static bool showReport(const char *text, bool isError) {
 }
 
 void moskFatal(const char *text) {
+#ifdef VESSELS_FUZZ
+    throw MoskFatalReport{text};
+#endif
     static int inFatal;
     if (inFatal++ == 0) {
         showReport(text, true);
@@ -42,6 +45,16 @@ void moskFatalf(const char *format, ...) {
 }
 
 int moskWarning(const char *text) { return showReport(text, false) ? 1 : 0; }
+
+void moskNotef(const char *format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    fprintf(stderr, "MOSK: %s\n", text);
+    fflush(stderr);
+}
 
 int moskWarningf(const char *format, ...) {
     va_list ap;

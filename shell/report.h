@@ -5,6 +5,7 @@
 // report. The reports are shown by the shell (shell/report.cpp), which
 // alone knows the window to release before the process ends.
 #pragma once
+#include <string>
 
 // Process-wide. Owner: the command line (shell/options.cpp): 1 at start, 0
 // with --no-message-boxes (reports then go to stderr only); never reset.
@@ -16,3 +17,13 @@ extern int messageBoxesEnabled;
 // Shows the report and returns.
 int moskWarning(const char *text);
 int moskWarningf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Only the stderr line "MOSK: <text>": for what is worth knowing but needs
+// no answer (damage the loaders passed over); no box, the show goes on.
+void moskNotef(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Fuzz builds (compiled with VESSELS_FUZZ) only: moskFatal throws this in
+// place of ending the process, so that a fuzz target can go on with its
+// next input; destructors on the way release what the loader held.
+struct MoskFatalReport {
+    std::string text;
+};

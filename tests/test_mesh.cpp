@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/mosk.h"
@@ -646,6 +647,40 @@ TEST(MeshFile, DamagedFilesEndWithAFatalReportNamingTheFile) {
     ChildResult c = runProgram(LOAD_PROBE_EXE, {"model", missing}, 30);
     EXPECT_EQ(c.exitCode, 1);
     EXPECT_NE(c.err.find("MOSK: " + missing + " not found"), std::string::npos) << c.err;
+}
+
+// What is no model file at all: read no further than a model can be long,
+// and say why, in a child whose memory stays small.
+TEST(MeshFile, DirectoriesAndEndlessOrOversizedFilesAreRefusedEarly) {
+    std::string dir = makeTempDir();
+    std::string oversized = dir + "/oversized.mesh";
+    // A valid header and zeros beyond the cap (sparse: no disk is used).
+    std::vector<unsigned char> valid = moskEncodeMeshBlock(seamRing());
+    ASSERT_TRUE(writeFileAtomic(oversized, valid.data(), 20));
+    ASSERT_EQ(truncate(oversized.c_str(), (off_t)meshFileMaxBytes + 1), 0);
+    const std::string cap = std::to_string(meshFileMaxBytes);
+    struct Row {
+        std::string path, message;
+    };
+    const Row rows[] = {
+        {dir, dir + ": read error (Is a directory)"},
+        {"/dev/zero", "/dev/zero: larger than " + cap + " bytes, too large for a model file"},
+        {oversized, oversized + ": larger than " + cap + " bytes, too large for a model file"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.path);
+        ChildResult c = runProgram(LOAD_PROBE_EXE, {"model", r.path}, 30, VESSELS_SOURCE_DIR, 1024);
+        EXPECT_EQ(c.exitCode, 1);
+        EXPECT_FALSE(c.timedOut);
+        EXPECT_NE(c.err.find("MOSK: " + r.message), std::string::npos) << c.err;
+        EXPECT_LT(c.peakRssMb, 100);
+    }
+    // At the cap exactly the file is read (and then checked as a model).
+    ASSERT_EQ(truncate(oversized.c_str(), (off_t)meshFileMaxBytes), 0);
+    ChildResult c = runProgram(LOAD_PROBE_EXE, {"model", oversized}, 30);
+    EXPECT_EQ(c.exitCode, 1);
+    EXPECT_NE(c.err.find("MOSK: " + oversized + ": size is " + cap + " bytes"), std::string::npos)
+        << c.err;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "music/music.h"
 #include "music/sync.h"
 #include "platform/platform.h"
+#include "platform/sound.h"
 #include "shell/shell.h"
 #include "tone.h"
 #include "tools/toolkit/files.h"
@@ -283,6 +285,29 @@ TEST_F(Music, SpectrumOfASinePeaksInItsBin) {
     for (int k = 0; k < 512; k++) ASSERT_EQ(spectrum[k], 0.0f) << "bin " << k;
 }
 
+// Tracks at other rates play through the converter: the device clock still
+// counts the file's own time, and the length is the file's.
+TEST_F(Music, OtherRatesAndChannelCountsKeepRealTime) {
+    struct Track {
+        const char *name;
+        int rate, channels;
+    };
+    for (Track t : {Track{"48k_mono", 48000, 1}, Track{"22k_stereo", 22050, 2}}) {
+        SCOPED_TRACE(t.name);
+        const std::string path = tracks().dir + "/" + t.name + ".mp3";
+        ASSERT_TRUE(writeToneMp3(path, 3.0, 1000.0, 0.5, t.rate, t.channels));
+        writeSync(tracks().dir + "/" + t.name + ".sync", [](int, int) { return 0.0f; });
+        play(Clock::Device, path, false);
+        EXPECT_NEAR(platStreamLengthMs(musicStream), 3000.0, 2.0);
+        sleepMs(100);
+        const double wall0 = platNowMs(), clock0 = msOf(moskMusicTime());
+        sleepMs(1500);
+        const double wall = platNowMs() - wall0, clock = msOf(moskMusicTime()) - clock0;
+        EXPECT_NEAR(clock, wall, 5.0);
+        moskTestResetMusic();
+    }
+}
+
 TEST(SyncLookup, InterpolatesRowsAndClampsToTheEnds) {
     const std::string path = makeTempDir() + "/ramp.sync";
     writeSync(path, rampRow);
@@ -323,18 +348,11 @@ std::string demoDirWithoutTrack() {
 }
 
 // Start-up with a broken music directory: a clear report naming the file,
-// exit code 1. Each case runs the demo in a scratch working directory.
-TEST(MusicFiles, BadTrackOrTableIsFatal) {
-    const Tracks &t = tracks();
-    std::string tone;
-    {
-        FILE *f = fopen(t.short1.c_str(), "rb");
-        ASSERT_TRUE(f);
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) tone.append(buf, n);
-        fclose(f);
-    }
+// exit code 1; damaged or unusual but valid tracks play. Each case runs the
+// demo in a scratch working directory, in a child whose memory stays small.
+TEST(MusicFiles, EachTrackOrTableGivesItsReportOrPlays) {
+    const std::string tone = toneMp3Bytes(1.0);
+    ASSERT_FALSE(tone.empty());
     std::string zeros(syncRowCount * syncChannels * sizeof(float), '\0');
     std::string nan = zeros;
     const float bad = NAN;
@@ -343,6 +361,13 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
     Rng rng = rngMake(7);
     for (int i = 0; i < 40000; i++) random += (char)(rngNext(rng) & 255);
 
+    // Damaged, at other rates, with a lying length tag: all valid MPEG audio.
+    std::string damaged = toneMp3Bytes(2.0);
+    damaged.insert(damaged.size() / 2 + 77, random.substr(0, 3000));
+    const std::string mono48 = toneMp3Bytes(1.0, 1000.0, 0.5, 48000, 1);
+    const std::string stereo22 = toneMp3Bytes(1.0, 1000.0, 0.5, 22050, 2);
+    const std::string lying = withClaimedFrameCount(tone, 0xFFFFFFFFu);
+    std::string longTable = zeros + '\0';
     struct Case {
         const char *name;
         const std::string *mp3Bytes;  // null: no file
@@ -351,6 +376,9 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
         const char *audioDriver;  // SDL_AUDIODRIVER for the child
         int exitCode;
         std::vector<std::string> says;
+        int stderrLines = -1;  // when not -1: exactly that many lines on stderr
+        bool tableIsDirectory = false;
+        bool trackIsDirectory = false;
     };
     const std::vector<std::string> base = {"--no-message-boxes", "--windowed", "--no-dialog",
                                            "--frames", "3"};
@@ -425,9 +453,68 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
          "no-such-driver",
          0,
          {}},
+        {"junk in the middle of the track",
+         &damaged,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         0,
+         {"MOSK: data/veruvad.mp3: damaged data passed over at 0:0", "the rest plays"},
+         1},
+        {"48 kHz mono", &mono48, &zeros, with({"--no-sound"}), "dummy", 0, {}, 0},
+        {"22.05 kHz stereo", &stereo22, &zeros, with({"--no-sound"}), "dummy", 0, {}, 0},
+        {"length tag claiming 4294967295 frames",
+         &lying,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         0,
+         {},
+         0},
+        {"table one byte too long",
+         &tone,
+         &longTable,
+         with({"--no-sound"}),
+         "dummy",
+         1,
+         {"data/veruvad.sync: larger than 128912 bytes, too large for the sync envelope"}},
+        {"track is a directory",
+         nullptr,
+         &zeros,
+         with({"--no-sound"}),
+         "dummy",
+         1,
+         {"data/veruvad.mp3: read error (Is a directory)"},
+         -1,
+         false,
+         true},
+        {"table is a directory",
+         &tone,
+         nullptr,
+         with({"--no-sound"}),
+         "dummy",
+         1,
+         {"data/veruvad.sync: read error (Is a directory)"},
+         -1,
+         true},
     };
     const char *savedDriver = getenv("SDL_AUDIODRIVER");
     const std::string saved = savedDriver ? savedDriver : "";
+    // Memory: what a run with a good short track takes, and a cap on the
+    // address space far above it, so that a runaway allocation fails in the
+    // child. No case may take much more than the good run.
+    const long addressSpaceMb = 2048;
+    long baselineMb = 0;
+    {
+        const std::string dir = demoDirWithoutTrack();
+        ASSERT_TRUE(writeFileAtomic(dir + "/data/veruvad.mp3", tone));
+        ASSERT_TRUE(writeFileAtomic(dir + "/data/veruvad.sync", zeros));
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ChildResult r =
+            runVessels(with({"--no-sound", "--data", dir + "/data"}), 30, dir, addressSpaceMb);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        baselineMb = r.peakRssMb;
+    }
     for (const Case &c : cases) {
         const std::string dir = demoDirWithoutTrack();
         if (c.mp3Bytes) {
@@ -436,11 +523,22 @@ TEST(MusicFiles, BadTrackOrTableIsFatal) {
         if (c.syncBytes) {
             ASSERT_TRUE(writeFileAtomic(dir + "/data/veruvad.sync", *c.syncBytes));
         }
+        if (c.tableIsDirectory) {
+            ASSERT_EQ(mkdir((dir + "/data/veruvad.sync").c_str(), 0700), 0);
+        }
+        if (c.trackIsDirectory) {
+            ASSERT_EQ(mkdir((dir + "/data/veruvad.mp3").c_str(), 0700), 0);
+        }
         setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--data", dir + "/data"});
-        ChildResult r = runVessels(args, 30, dir);
+        ChildResult r = runVessels(args, 30, dir, addressSpaceMb);
         EXPECT_FALSE(r.timedOut) << c.name;
+        EXPECT_LT(r.peakRssMb, baselineMb + 64) << c.name;
+        if (c.stderrLines >= 0) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.stderrLines) << c.name << "\n"
+                                                                                   << r.err;
+        }
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
         if (c.exitCode != 0) {
             EXPECT_NE(r.err.find("MOSK: "), std::string::npos) << c.name << "\n" << r.err;

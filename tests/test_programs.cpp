@@ -239,31 +239,53 @@ TEST(ProgramFiles, ProbeLoadsAllAndPrintsTheProfiles) {
 }
 
 TEST(ProgramFiles, BrokenOrMissingSourcesAreFatalAndNamed) {
+    enum Kind { Source, Missing, Directory, Oversized, Endless };
     struct Row {
         const char *file;
-        const char *source;  // null: remove the file
-        const char *message;
+        Kind kind;
+        const char *source;
+        std::string message;
     };
+    const std::string cap = std::to_string(shaderFileMaxBytes);
     const Row rows[] = {
-        {"ps_uv.frag", "#version 120\nvoid main() { gl_FragColor = vec4(oops); }\n",
+        {"ps_uv.frag", Source, "#version 120\nvoid main() { gl_FragColor = vec4(oops); }\n",
          "MOSK: data/shaders/ps_uv.frag: compile error"},
-        {"ps_blood.frag", nullptr, "MOSK: data/shaders/ps_blood.frag not found"},
-        {"vs_squil.vert",
+        {"ps_blood.frag", Missing, nullptr, "MOSK: data/shaders/ps_blood.frag not found"},
+        {"vs_squil.vert", Source,
          "#version 120\nvoid helper();\nvoid main() { helper(); gl_Position = ftransform(); }\n",
          "MOSK: data/shaders/vs_squil.vert: link error"},
+        // A read error is no compile error.
+        {"ps_test.frag", Directory, nullptr,
+         "MOSK: data/shaders/ps_test.frag: read error (Is a directory)"},
+        {"vs_test.vert", Oversized, nullptr,
+         "MOSK: data/shaders/vs_test.vert: larger than " + cap +
+             " bytes, too large for a shader source"},
+        {"ps_blur.frag", Endless, nullptr,
+         "MOSK: data/shaders/ps_blur.frag: larger than " + cap +
+             " bytes, too large for a shader source"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.file);
         std::string dir = shaderCopy();
         std::string path = dir + "/data/shaders/" + r.file;
-        if (r.source)
+        if (r.kind == Source)
             ASSERT_TRUE(writeFileAtomic(path, std::string(r.source)));
         else
             fs::remove(path);
-        ChildResult c = runProgram(LOAD_PROBE_EXE, {"shaders"}, 60, dir);
+        if (r.kind == Directory) fs::create_directory(path);
+        if (r.kind == Endless) fs::create_symlink("/dev/zero", path);
+        if (r.kind == Oversized) {
+            ASSERT_TRUE(
+                writeFileAtomic(path, "#version 120\n// " + std::string(shaderFileMaxBytes, '-')));
+        }
+        ChildResult c = runProgram(LOAD_PROBE_EXE, {"shaders"}, 60, dir, 1024);
         EXPECT_EQ(c.exitCode, 1);
         EXPECT_FALSE(c.timedOut);
         EXPECT_NE(c.err.find(r.message), std::string::npos) << c.err;
+        if (r.kind == Directory || r.kind == Oversized || r.kind == Endless) {
+            EXPECT_EQ(c.err.find("compile error"), std::string::npos) << c.err;
+        }
+        EXPECT_LT(c.peakRssMb, 300);
     }
 }
 

@@ -185,12 +185,25 @@ TEST_F(Textures, UpdateTextureBoxFiltersItsLevels) {
                 (510 + 2) >> 2, 0, "level 1");
 }
 
-// Bad input: every case a fatal report naming the file, exit code 1.
+// Bad input: every case a fatal report naming the file, exit code 1, in a
+// child with a 1 GB address space that stays far below it.
 struct BadInput {
     const char *name;
-    std::string colour, alpha;
+    std::vector<std::string> probeArgs;
     std::vector<std::string> mustSay;
 };
+
+void expectFatal(const BadInput &c) {
+    ChildResult r = runProgram(JPEG_PROBE_EXE, c.probeArgs, 60, VESSELS_SOURCE_DIR, 1024);
+    EXPECT_FALSE(r.timedOut) << c.name;
+    EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out.find("x"), std::string::npos) << c.name << ": loaded anyway";
+    EXPECT_EQ(r.err.rfind("MOSK: ", 0), 0u) << c.name << ": " << r.err;
+    for (const std::string &s : c.mustSay)
+        EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": expected \"" << s << "\" in\n"
+                                                    << r.err;
+    EXPECT_LT(r.peakRssMb, 300) << c.name;
+}
 
 TEST(TextureLoaderBadInput, ReportsTheFileAndTheProblemAndExits) {
     std::string dir = fixtureDir();
@@ -211,33 +224,87 @@ TEST(TextureLoaderBadInput, ReportsTheFileAndTheProblemAndExits) {
     ASSERT_TRUE(writeFileAtomic(empty, std::string()));
 
     const BadInput cases[] = {
-        {"missing", dir + "/nothing.jpg", "-", {dir + "/nothing.jpg not found"}},
-        {"missing alpha", good, dir + "/noalpha.jpg", {dir + "/noalpha.jpg not found"}},
-        {"truncated", truncated, "-", {truncated + ": ", "Premature end"}},
-        {"not a jpeg", corrupt, "-", {corrupt + ": ", "Not a JPEG file"}},
-        {"empty", empty, "-", {empty + ": ", "Empty input file"}},
-        {"cmyk", cmyk, "-", {cmyk + ": ", "colour layout"}},
-        {"alpha size differs", small, good, {good, small, "64x64", "32x64"}},
-        {"both null", "-", "-", {"MOSK: stoopid"}},
+        {"missing", {dir + "/nothing.jpg", "-"}, {dir + "/nothing.jpg not found"}},
+        {"missing alpha", {good, dir + "/noalpha.jpg"}, {dir + "/noalpha.jpg not found"}},
+        {"truncated", {truncated, "-"}, {truncated + ": ", "Premature end"}},
+        {"not a jpeg", {corrupt, "-"}, {corrupt + ": ", "Not a JPEG file"}},
+        {"empty", {empty, "-"}, {empty + ": ", "Empty input file"}},
+        {"cmyk", {cmyk, "-"}, {cmyk + ": ", "colour layout"}},
+        {"alpha size differs", {small, good}, {good, small, "64x64", "32x64"}},
+        {"both null", {"-", "-"}, {"MOSK: stoopid"}},
+        // The blur atlas reads files through the same checks.
+        {"atlas of a truncated file", {truncated, "-", "atlas"}, {truncated + ": "}},
     };
-    for (const BadInput &c : cases) {
-        ChildResult r = runProgram(JPEG_PROBE_EXE, {c.colour, c.alpha}, 60);
-        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
-        EXPECT_EQ(r.out.find("x"), std::string::npos) << c.name << ": loaded anyway";
-        EXPECT_EQ(r.err.rfind("MOSK: ", 0), 0u) << c.name << ": " << r.err;
-        for (const std::string &s : c.mustSay)
-            EXPECT_NE(r.err.find(s), std::string::npos)
-                << c.name << ": expected \"" << s << "\" in\n"
-                << r.err;
-    }
-    // The blur atlas reads files through the same checks.
-    ChildResult r = runProgram(JPEG_PROBE_EXE, {truncated, "-", "atlas"}, 60);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(truncated + ": "), std::string::npos) << r.err;
+    for (const BadInput &c : cases) expectFatal(c);
     // And a good file loads.
-    r = runProgram(JPEG_PROBE_EXE, {good, good}, 60);
+    ChildResult r = runProgram(JPEG_PROBE_EXE, {good, good}, 60);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "64x64\n");
+}
+
+// Sizes are checked from the header, before any pixel memory is taken, and
+// each report says which way the image is wrong.
+TEST(TextureLoaderBadInput, SizesOutsideTheLimitsAreRefusedWithTheRightReason) {
+    harnessOpenWindow();
+    const int maxSide = moskMaxTextureSide();
+    ASSERT_GE(maxSide, 2048);
+    std::string dir = fixtureDir();
+    std::string one = dir + "/one.jpg", line = dir + "/line.jpg", claim = dir + "/claim.jpg",
+                glWide = dir + "/glwide.jpg", atlasWide = dir + "/atlaswide.jpg";
+    ASSERT_TRUE(writeJpeg(one, 1, 1, 3, flatRgb(1, 2, 3)));
+    ASSERT_TRUE(writeJpeg(line, 128, 1, 3, flatRgb(1, 2, 3)));
+    // A few hundred bytes of arithmetic-coded data whose header claims
+    // 65040 x 15248: libjpeg would fill the picture in and say nothing.
+    ASSERT_TRUE(writeArithmeticJpeg(claim, 16, 16));
+    ASSERT_TRUE(claimJpegSize(claim, 65040, 15248));
+    // Valid pictures one pixel wider than the GL (or, doubled, the atlas) takes.
+    ASSERT_TRUE(writeJpeg(glWide, maxSide + 1, 2, 3, flatRgb(1, 2, 3), 50));
+    ASSERT_TRUE(writeJpeg(atlasWide, maxSide / 2 + 1, 2, 3, flatRgb(1, 2, 3), 50));
+    const std::string most = " at most " + std::to_string(maxSide);
+    const BadInput cases[] = {
+        {"1x1", {one, "-"}, {one + ": image of 1x1 is too small for a texture (each side needs"}},
+        {"1x1 alpha", {"-", one}, {one + ": image of 1x1 is too small for a texture"}},
+        {"128x1", {line, "-"}, {line + ": image of 128x1 is too small for a texture"}},
+        {"claims 65040x15248",
+         {claim, "-"},
+         {claim + ": image of 65040x15248 is too large for a texture:" + most + " pixels a side"}},
+        {"claims 65040x15248, as data",
+         {"data", claim},
+         {claim + ": image of 65040x15248 is too large: 991729920 pixels, where an image may have "
+                  "at most 16777216"}},
+        {"wider than the GL takes",
+         {glWide, "-"},
+         {glWide + ": image of " + std::to_string(maxSide + 1) +
+          "x2 is too large for a texture:" + most + " pixels a side"}},
+        {"atlas wider than the GL takes",
+         {atlasWide, "-", "atlas"},
+         {atlasWide + ": image of " + std::to_string(maxSide / 2 + 1) +
+          "x2 is too large for a blur atlas (its texture doubles each side): at most " +
+          std::to_string(maxSide / 2) + " pixels a side"}},
+    };
+    for (const BadInput &c : cases) expectFatal(c);
+    // Just inside the limits both load (the picture itself is tiny).
+    ChildResult r = runProgram(JPEG_PROBE_EXE, {line, "-", "atlas"}, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "256x2\n");
+    r = runProgram(JPEG_PROBE_EXE, {"data", one}, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1x1\n");
+}
+
+// What the heap or the GL refuses is a report naming the file, never a
+// null pointer used or a texture silently missing.
+TEST(TextureLoaderBadInput, RefusedMemoryAndRefusedUploadsAreReported) {
+    std::string image = fixture("big.jpg");
+    ASSERT_TRUE(writeJpeg(image, 2048, 2048, 3, flatRgb(1, 2, 3), 50));
+    ChildResult r = runProgram(JPEG_PROBE_EXE, {"tight", image}, 60);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("MOSK: " + image + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("memory"), std::string::npos) << r.err;
+
+    r = runProgram(JPEG_PROBE_EXE, {"refused"}, 60);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("MOSK: refused.jpg: the GL refused the "), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,8 +78,8 @@ static void drain(int fd, std::string &into) {
 }
 
 ChildResult runProgram(const std::string &path, const std::vector<std::string> &args,
-                       double timeoutSeconds, const std::string &workDir) {
-    ChildResult r{-1, false, "", ""};
+                       double timeoutSeconds, const std::string &workDir, long memoryLimitMb) {
+    ChildResult r{-1, false, "", "", 0};
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
     pid_t pid = fork();
@@ -90,6 +91,10 @@ ChildResult runProgram(const std::string &path, const std::vector<std::string> &
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
         if (chdir(workDir.c_str()) != 0) _exit(127);
+        if (memoryLimitMb > 0) {
+            rlimit limit{(rlim_t)memoryLimitMb << 20, (rlim_t)memoryLimitMb << 20};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         std::vector<char *> argv;
         std::vector<std::string> all = {path};
         all.insert(all.end(), args.begin(), args.end());
@@ -123,14 +128,16 @@ ChildResult runProgram(const std::string &path, const std::vector<std::string> &
     close(outPipe[0]);
     close(errPipe[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.peakRssMb = usage.ru_maxrss / 1024;
     r.exitCode = (!r.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
 ChildResult runVessels(const std::vector<std::string> &args, double timeoutSeconds,
-                       const std::string &workDir) {
-    return runProgram(VESSELS_EXE, args, timeoutSeconds, workDir);
+                       const std::string &workDir, long memoryLimitMb) {
+    return runProgram(VESSELS_EXE, args, timeoutSeconds, workDir, memoryLimitMb);
 }
 
 std::string makeTempDir() {

@@ -58,14 +58,18 @@ struct ChildResult {
     int exitCode;  // -1 when killed by a signal or timed out
     bool timedOut;
     std::string out, err;
+    long peakRssMb;  // the child's peak resident memory
 };
 // Runs build/vessels with args (from the repository root), stdin closed,
-// killed after timeoutSeconds.
+// killed after timeoutSeconds. A memoryLimitMb above 0 caps the child's
+// address space (RLIMIT_AS), so that a runaway allocation fails inside the
+// child instead of exhausting the machine.
 ChildResult runVessels(const std::vector<std::string> &args, double timeoutSeconds = 60,
-                       const std::string &workDir = VESSELS_SOURCE_DIR);
+                       const std::string &workDir = VESSELS_SOURCE_DIR, long memoryLimitMb = 0);
 // Runs any program the same way.
 ChildResult runProgram(const std::string &path, const std::vector<std::string> &args,
-                       double timeoutSeconds = 60, const std::string &workDir = VESSELS_SOURCE_DIR);
+                       double timeoutSeconds = 60, const std::string &workDir = VESSELS_SOURCE_DIR,
+                       long memoryLimitMb = 0);
 
 // A fresh empty directory under the system temp directory.
 std::string makeTempDir();

@@ -1,0 +1,25 @@
+// Fuzz target: the JPEG decoder on bytes in memory, with a texture's limits.
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/jpeg.h"
+#include "shell/report.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // A texture's limits, with a budget of 256 x 256 pixels: the sanitizers
+    // make decoding slow, and the checks are the same at any budget.
+    const ImageLimits limits{2, 16384, 256 * 256, "a texture"};
+    int w = 0, h = 0;
+    try {
+        unsigned char *rgb = moskDecodeJpegBytes(data, size, "input", limits, &w, &h);
+        if (w < limits.minSide || h < limits.minSide || w > limits.maxSide || h > limits.maxSide ||
+            (int64_t)w * h > limits.maxPixels)
+            abort();
+        // Every byte read, so that a short buffer shows under the sanitizer.
+        unsigned sum = 0;
+        for (size_t i = 0; i < (size_t)w * h * 3; i++) sum += rgb[i];
+        free(rgb);
+        if (sum == 0xFFFFFFFFu) abort();
+    } catch (const MoskFatalReport &) {}
+    return 0;
+}
