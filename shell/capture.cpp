@@ -62,7 +62,6 @@ static void makeFolder(const char *path) {
 }
 
 void moskCheckCaptureOutput() {
-    messageBoxesEnabled = 0;
     const char *out = runOptions.captureOut.c_str();
     if (!isVideo()) return makeFolder(out);
     if (!moskFindProgram("ffmpeg"))

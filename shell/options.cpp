@@ -139,12 +139,15 @@ static bool parseCrf(const char *s, int *out) {
 static const char *stillOptions[] = {"--frame",   "--out",   "--from",      "--fps",
                                      "--size",    "--walk",  "--walk-from", "--walk-to",
                                      "--capture", "--start", "--end",       "--crf"};
+// Indices into stillOptions, in its order.
 enum {
-    givenOut = 1,
+    givenFrame,
+    givenOut,
     givenFrom,
     givenFps,
     givenSize,
-    givenWalkFrom = 6,
+    givenWalk,
+    givenWalkFrom,
     givenWalkTo,
     givenCapture,
     givenStart,
@@ -240,6 +243,8 @@ static int checkStillOptions(RunOptions *o, const bool given[]) {
     if (!walk && (given[givenWalkFrom] || given[givenWalkTo]))
         return badOption("%s", "--walk-from and --walk-to need --walk");
     if (frame || walk || capture) {
+        // Nobody may be there to close a box: reports go to stderr.
+        messageBoxesEnabled = 0;
         o->fixedFps = o->frameFps;
         o->noSound = true;
         o->showDialog = false;
