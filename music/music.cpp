@@ -160,6 +160,21 @@ float moskMusicTime() {
 
 void moskMusicSeek(float t) { setPositionMs(demoTimeToMs(t)); }
 
+double moskMusicMs(float t) { return demoTimeToMs(t); }
+
+void moskMusicSeekMs(double ms) { setPositionMs(ms); }
+
+double moskMusicLengthMs() { return lengthMs(); }
+
+void moskMusicSamples(int64_t first, int64_t count, int16_t *out) {
+    for (int64_t i = 0; i < count; i++) {
+        const int64_t f = first + i;
+        const bool inside = f >= 0 && f < musicPcm.frames;
+        out[2 * i] = inside ? musicPcm.samples[2 * f] : 0;
+        out[2 * i + 1] = inside ? musicPcm.samples[2 * f + 1] : 0;
+    }
+}
+
 float moskMusicEnd() { return (float)(lengthMs() / 60000.0 * bpm * 0.0625); }
 
 void moskMusicMute(int on) { platSoundMute(on != 0); }

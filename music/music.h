@@ -2,6 +2,7 @@
 // since the start of the track; at 146 beats per minute a pattern lasts
 // about 6.575 s.
 #pragma once
+#include <cstdint>
 
 struct PlatStream;
 
@@ -47,6 +48,16 @@ void moskAnalyzeAudio();
 // ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Silences the output; the clock goes on.
 void moskMusicMute(int on);
+// The stream position a seek to DemoTime t asks for: whole milliseconds,
+// truncated toward zero.
+double moskMusicMs(float t);
+// Plays from `ms` (negative: from the start); moskMusicSeek in milliseconds.
+void moskMusicSeekMs(double ms);
+// Length of the decoded track in milliseconds (0 before moskMusicPlay).
+double moskMusicLengthMs();
+// Copies `count` stereo frames of the decoded track, from frame `first`
+// on, into out (2 * count values); frames outside the track are silence.
+void moskMusicSamples(int64_t first, int64_t count, int16_t *out);
 
 // ---- Test hooks: only for the tests ----
 // Closes the stream and puts the state above back to its start value.

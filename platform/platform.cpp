@@ -29,7 +29,9 @@ void platInitProcess() {
 
 void platShutdown() { SDL_Quit(); }
 
-static bool initVideo() {
+// `hidden`: the window is never shown, so SDL's offscreen driver (GL through
+// EGL, no display) serves as well as a real one.
+static bool initVideo(bool hidden = false) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setError("SDL video");
@@ -39,8 +41,9 @@ static bool initVideo() {
     // demo nobody can see is a failure unless that driver was asked for.
     const char *driver = SDL_GetCurrentVideoDriver();
     const char *asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")) &&
-        !(asked && !strcmp(asked, driver))) {
+    const bool offscreen = driver && !strcmp(driver, "offscreen");
+    if (driver && (offscreen || !strcmp(driver, "dummy")) && !(asked && !strcmp(asked, driver)) &&
+        !(hidden && offscreen)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         snprintf(lastError, sizeof lastError, "no display found (is DISPLAY set?)");
         return false;
@@ -68,7 +71,7 @@ bool platGetMode(int index, PlatMode *out) {
 }
 
 bool platOpenWindow(const PlatWindowRequest &req) {
-    if (!initVideo()) return false;
+    if (!initVideo(req.hidden && !req.fullscreen)) return false;
     platCloseWindow();
 
     SDL_GL_ResetAttributes();

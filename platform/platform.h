@@ -29,7 +29,8 @@ struct PlatWindowRequest {
     int modeIndex;  // display mode used in full screen (-1: none)
     int depthBits;
     int samples;  // 0: no multisampling
-    bool hidden;  // never shown (offscreen rendering)
+    bool hidden;  // never shown (offscreen rendering); needs no display where
+                  // SDL's offscreen driver (EGL) works
 };
 bool platOpenWindow(const PlatWindowRequest &req);
 // Destroys window and context; restores the display mode it switched.

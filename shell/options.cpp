@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/capture.h"
 #include "shell/report.h"
 #include "shell/screen.h"
 #include "shell/shell.h"
@@ -32,13 +33,21 @@ static const char *usageText =
     "                         into a PNG file and exit; no window, no sound device\n"
     "  --from T0              with --frame: play from T0 up to T on the fixed-rate\n"
     "                         clock and write the frame at T (as a capture would)\n"
-    "  --fps R                rate of that clock (default 30; R may be A/B)\n"
-    "  --size WxH             picture size for --frame (default 640x360); sizes\n"
-    "                         taller than 16:9 letterbox the picture\n"
+    "  --fps R                rate of that clock (default 30, 60 for --capture;\n"
+    "                         R may be A/B)\n"
+    "  --size WxH             picture size for --frame, --walk and --capture\n"
+    "                         (default 640x360); sizes taller than 16:9\n"
+    "                         letterbox the picture\n"
     "  --walk STEP            render one frame every STEP patterns over the whole\n"
     "                         track (each after a seek), checking each for GL errors\n"
     "  --walk-from T0, --walk-to T1\n"
     "                         with --walk: only the frames from T0 up to before T1\n"
+    "  --capture OUT          render the production offscreen on the fixed-rate clock\n"
+    "                         into OUT with its music: a .mp4 or .mkv video (made by\n"
+    "                         ffmpeg), or a folder of numbered PNG frames and a WAV\n"
+    "  --start T0, --end T1   with --capture: the span to capture (default the whole\n"
+    "                         track), in patterns or in seconds with an s (12.5s)\n"
+    "  --crf N                with a video --capture: H.264 quality, 0..51 (default 18)\n"
     "  --data DIR             read the data files from DIR\n";
 
 static int badOption(const char *fmt, const char *what) {
@@ -103,8 +112,48 @@ static bool parseSize(const char *s, int *w, int *h) {
     return parseMode(s, w, h) && *w >= 16 && *w <= 4096 && *h <= 4096 && *h * 16L > *w * 9L - 16;
 }
 
-static const char *stillOptions[] = {"--frame", "--out",  "--from",      "--fps",
-                                     "--size",  "--walk", "--walk-from", "--walk-to"};
+// A time of a capture's span: a DemoTime, or seconds with an "s" suffix.
+static bool parseSpanTime(const char *s, SpanTime *out) {
+    size_t n = strlen(s);
+    if (n > 1 && s[n - 1] == 's') {
+        std::string number(s, n - 1);
+        char *end;
+        double t = strtod(number.c_str(), &end);
+        if (end == number.c_str() || *end || !(t >= 0) || t > 1e6) return false;
+        *out = {t, true};
+        return true;
+    }
+    float t;
+    if (!parseTime(s, &t)) return false;
+    *out = {t, false};
+    return true;
+}
+
+static bool parseCrf(const char *s, int *out) {
+    long v;
+    if (!parseLong(s, &v) || v > 51) return false;
+    *out = (int)v;
+    return true;
+}
+
+static const char *stillOptions[] = {"--frame",   "--out",   "--from",      "--fps",
+                                     "--size",    "--walk",  "--walk-from", "--walk-to",
+                                     "--capture", "--start", "--end",       "--crf"};
+// Indices into stillOptions, in its order.
+enum {
+    givenFrame,
+    givenOut,
+    givenFrom,
+    givenFps,
+    givenSize,
+    givenWalk,
+    givenWalkFrom,
+    givenWalkTo,
+    givenCapture,
+    givenStart,
+    givenEnd,
+    givenCrf
+};
 enum { stillOptionCount = sizeof stillOptions / sizeof *stillOptions };
 
 static bool isStillOption(const char *a) {
@@ -113,7 +162,24 @@ static bool isStillOption(const char *a) {
     return false;
 }
 
-// Options of still pictures; each takes a value. Returns 2 on a bad value.
+static int parseCaptureOption(const char *a, const char *value, RunOptions *o) {
+    if (!strcmp(a, "--capture")) {
+        if (!*value) return badOption("%s", "--capture needs a file or folder name");
+        o->captureOut = value;
+    }
+    if (!strcmp(a, "--start") && !parseSpanTime(value, &o->captureStart))
+        return badOption("bad time '%s' for --start (patterns, e.g. 16.25, or seconds, e.g. 12.5s)",
+                         value);
+    if (!strcmp(a, "--end") && !parseSpanTime(value, &o->captureEnd))
+        return badOption("bad time '%s' for --end (patterns, e.g. 16.25, or seconds, e.g. 12.5s)",
+                         value);
+    if (!strcmp(a, "--crf") && !parseCrf(value, &o->captureCrf))
+        return badOption("bad quality '%s' for --crf (a whole number from 0 to 51)", value);
+    return -1;
+}
+
+// Options of still pictures and captures; each takes a value. Returns 2 on
+// a bad value.
 static int parseStillOption(const char *a, const char *value, RunOptions *o) {
     if (!strcmp(a, "--frame") && !parseTime(value, &o->frameTime))
         return badOption("bad time '%s' for --frame (a DemoTime in patterns, e.g. 16.25)", value);
@@ -132,23 +198,53 @@ static int parseStillOption(const char *a, const char *value, RunOptions *o) {
         return badOption("bad time '%s' for --walk-from (a DemoTime in patterns)", value);
     if (!strcmp(a, "--walk-to") && !parseTime(value, &o->walkTo))
         return badOption("bad time '%s' for --walk-to (a DemoTime in patterns)", value);
+    if (!strcmp(a, "--fps")) o->frameFpsText = value;
+    return parseCaptureOption(a, value, o);
+}
+
+// The capture options fit together and with the still options.
+static int checkCaptureOptions(RunOptions *o, const bool given[]) {
+    const bool capture = given[givenCapture];
+    if (capture && (o->frameTime >= 0 || o->walkStep > 0))
+        return badOption("%s", "--capture cannot be combined with --frame or --walk");
+    if (!capture && (given[givenStart] || given[givenEnd] || given[givenCrf]))
+        return badOption("%s", "--start, --end and --crf need --capture");
+    if (!capture) return -1;
+    const CaptureKind kind = moskCaptureKind(o->captureOut);
+    if (kind == CaptureBad)
+        return badOption("--capture %s: OUT must end in .mp4 or .mkv, or name a folder",
+                         o->captureOut.c_str());
+    if (kind == CaptureFolder && given[givenCrf])
+        return badOption("%s", "--crf needs a .mp4 or .mkv OUT");
+    if (kind == CaptureVideo && (o->frameWidth % 2 || o->frameHeight % 2))
+        return badOption("%s", "a video needs an even width and height (--size)");
+    if (!given[givenFps]) {
+        o->frameFps = 60;
+        o->frameFpsText = "60";
+    }
     return -1;
 }
 
-// The still options fit together; a still run plays silently on the
-// fixed-rate clock and never shows a dialog.
+// The still options fit together; a still run or a capture plays silently
+// on the fixed-rate clock and never shows a dialog.
 static int checkStillOptions(RunOptions *o, const bool given[]) {
     const bool frame = o->frameTime >= 0, walk = o->walkStep > 0;
+    const bool capture = given[givenCapture];
+    int code = checkCaptureOptions(o, given);
+    if (code >= 0) return code;
     if (frame && walk) return badOption("%s", "--frame and --walk cannot be combined");
     if (frame && o->frameOut.empty()) return badOption("%s", "--frame needs --out FILE.png");
-    if (!frame && (given[1] || given[2])) return badOption("%s", "--out and --from need --frame");
-    if (!frame && !walk && (given[3] || given[4]))
-        return badOption("%s", "--fps and --size need --frame or --walk");
+    if (!frame && (given[givenOut] || given[givenFrom]))
+        return badOption("%s", "--out and --from need --frame");
+    if (!frame && !walk && !capture && (given[givenFps] || given[givenSize]))
+        return badOption("%s", "--fps and --size need --frame, --walk or --capture");
     if (frame && o->frameFrom > o->frameTime)
         return badOption("%s", "--from T0 must not be after --frame T");
-    if (!walk && (given[6] || given[7]))
+    if (!walk && (given[givenWalkFrom] || given[givenWalkTo]))
         return badOption("%s", "--walk-from and --walk-to need --walk");
-    if (frame || walk) {
+    if (frame || walk || capture) {
+        // Nobody may be there to close a box: reports go to stderr.
+        messageBoxesEnabled = 0;
         o->fixedFps = o->frameFps;
         o->noSound = true;
         o->showDialog = false;

@@ -24,6 +24,12 @@ extern int loadSteps;
 // Frames presented by the main loop so far; the --fixed-fps clock reads it.
 extern long framesPresented;
 
+// A time of a capture's span: patterns of the music, or seconds ("12.5s").
+struct SpanTime {
+    double value = -1;  // -1: not given
+    bool seconds = false;
+};
+
 // Options a run was started with (command line; later the setup dialog).
 struct RunOptions {
     bool showDialog = true;  // setup dialog before the window
@@ -45,6 +51,11 @@ struct RunOptions {
     int frameWidth = 640, frameHeight = 360;  // --size WxH
     float walkStep = 0;                       // --walk STEP (0: no walk)
     float walkFrom = 0, walkTo = -1;          // --walk-from, --walk-to (-1: the track's end)
+    std::string frameFpsText;                 // --fps as given (empty: not given)
+    // Captures (shell/capture.h).
+    std::string captureOut;             // --capture OUT: a .mp4/.mkv file or a folder
+    SpanTime captureStart, captureEnd;  // --start, --end (not given: the whole track)
+    int captureCrf = 18;                // --crf N: quality of the video
     // --data DIR: the data folder to read (an argv string); null when not given.
     const char *dataFolder = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "production/director.h"
 #include "production/resources.h"
+#include "shell/capture.h"
 #include "shell/devaids.h"
 #include "shell/extensions.h"
 #include "shell/offscreen.h"
@@ -134,11 +135,15 @@ void moskLoopTurn() {
     moskRenderFrame();
 }
 
-int moskMainLoop() {
-    while (quitRequested == 0) moskLoopTurn();
+void moskShutDown() {
     moskMusicClose();
     moskCloseWindow();
     platShutdown();
+}
+
+int moskMainLoop() {
+    while (quitRequested == 0) moskLoopTurn();
+    moskShutDown();
     return 0;
 }
 
@@ -154,11 +159,13 @@ int moskRun(int argc, char **argv) {
     int code = moskParseOptions(argc, argv);
     if (code >= 0) return code;
     moskChooseDataFolder(runOptions.dataFolder);
+    if (moskCaptureMode()) moskCheckCaptureOutput();
     moskInit();
     setupResources();
     loadingDone += 1;
     writeLoadSteps();
     moskMusicPlay(musicPath, musicTempo, screenInfo.loop);
+    if (moskCaptureMode()) return moskRunCapture();
     if (moskStillMode()) return moskRunStill();
     return moskMainLoop();
 }

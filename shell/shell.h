@@ -22,5 +22,7 @@ void moskRenderFrame();
 void moskLoopTurn();
 // Runs the loop until quitRequested; then shuts down. Returns the exit code.
 int moskMainLoop();
+// Closes the music, the window and the platform, in that order.
+void moskShutDown();
 // Entry point body; returns the process exit code.
 int moskRun(int argc, char **argv);

@@ -5,6 +5,7 @@
 
 #include "music/music.h"
 #include "platform/platform.h"
+#include "shell/capture.h"
 #include "shell/offscreen.h"
 #include "shell/png.h"
 #include "shell/report.h"
@@ -12,7 +13,9 @@
 #include "shell/shell.h"
 #include "shell/window.h"
 
-bool moskStillMode() { return runOptions.frameTime >= 0 || runOptions.walkStep > 0; }
+bool moskStillMode() {
+    return runOptions.frameTime >= 0 || runOptions.walkStep > 0 || moskCaptureMode();
+}
 
 void moskApplyStillOptions() {
     const RunOptions &o = runOptions;
@@ -37,12 +40,6 @@ void moskRenderFramesTo(float t, bool fromGiven, float from) {
     if (!fromGiven) return;
     // The clock shows the next frame's time: render while that is not past t.
     while (moskMusicTime() <= t) moskRenderFrame();
-}
-
-static void shutDown() {
-    moskMusicClose();
-    moskCloseWindow();
-    platShutdown();
 }
 
 static int walk(float end) {
@@ -74,7 +71,7 @@ int moskRunStill() {
     if (o.frameTime >= end) {
         fprintf(stderr, "vessels: --frame %g is past the end of the track (DemoTime %g)\n",
                 (double)o.frameTime, (double)end);
-        shutDown();
+        moskShutDown();
         return 2;
     }
     int code;
@@ -90,6 +87,6 @@ int moskRunStill() {
                ms, ms > 0 ? frames * 1000.0 / ms : 0.0);
         code = writePicture();
     }
-    shutDown();
+    moskShutDown();
     return code;
 }

@@ -4,7 +4,8 @@
 // frame function, on the fixed-rate clock.
 #pragma once
 
-// True when the options ask for a still picture or a walk.
+// True when the options ask for an offscreen run: a still picture, a walk
+// or a capture (shell/capture.h).
 bool moskStillMode();
 // The screen choices of a still run: a hidden window and an offscreen
 // picture of the requested size, letterboxed like a screen of that shape.
