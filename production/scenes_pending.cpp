@@ -3,8 +3,6 @@
 // already play.
 #include "production/scenes.h"
 
-// Sea flight: not written yet.
-void sceneSeaFlight(float, int) {}
 // Organic tube: not written yet.
 void sceneOrganicTube(float, int, int) {}
 // Machine break-up: not written yet.
