@@ -3,8 +3,6 @@
 // already play.
 #include "production/scenes.h"
 
-// Organic tube: not written yet.
-void sceneOrganicTube(float, int, int) {}
 // Machine break-up: not written yet.
 void sceneMachineBreakup(float, float, float, int) {}
 // Walker: not written yet.
