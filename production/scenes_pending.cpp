@@ -3,8 +3,6 @@
 // already play.
 #include "production/scenes.h"
 
-// Machine break-up: not written yet.
-void sceneMachineBreakup(float, float, float, int) {}
 // Walker: not written yet.
 void sceneWalker(float, int) {}
 // Shrine: not written yet.
