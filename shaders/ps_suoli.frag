@@ -19,6 +19,8 @@ vec3 bumpNormal(vec3 n, vec3 p, vec2 uv) {
     vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
     float scale = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
     vec3 m = texture2D(normal1, uv).rgb * 2.0 - 1.0;
+    // Deeper relief than the map's own.
+    m.xy *= 1.6;
     return normalize(mat3(t * scale, b * scale, n) * m);
 }
 
@@ -34,19 +36,24 @@ void main() {
 
     vec4 texel = texture2D(texture1, uv);
     vec3 albedo = texel.rgb * gl_Color.rgb;
+    float crest = dot(texel.rgb, vec3(0.5, 0.35, 0.15));
     // Creases are where the bumped normal turns away from the smooth wall.
-    float crease = clamp(1.0 - dot(nb, n), 0.0, 1.0);
+    float crease = clamp(2.0 * (1.0 - dot(nb, n)), 0.0, 1.0);
 
     float key = max((dot(nb, l) + 0.35) / 1.35, 0.0);
     float lamp = max(dot(nb, v), 0.0);
     float reach = 1.0 / (1.0 + 0.08 * dot(p, p));
-    vec3 diffuse = albedo * (0.16 + 0.55 * key + 0.6 * lamp * reach);
-    vec3 scatter = albedo * vec3(0.9, 0.25, 0.15) * (0.35 * crease + 0.25 * (1.0 - lamp));
+    vec3 diffuse = albedo * vec3(1.2, 0.95, 0.9) * (0.22 + 0.75 * key + 0.7 * lamp * reach);
+    // Light scattered under the skin shows deep red in the folds and where
+    // the wall turns away.
+    vec3 scatter = vec3(0.5, 0.07, 0.05) * (0.55 * crease + 0.3 * (1.0 - lamp)) *
+                   (0.35 + albedo.r);
 
+    // The wet film: tight glints on the crests, brighter the nearer.
     vec3 h = normalize(l + v);
-    float wet = pow(max(dot(nb, h), 0.0), 60.0) + 0.6 * pow(lamp, 90.0) * reach;
-    float glance = pow(1.0 - lamp, 4.0);
-    vec3 film = vec3(1.0, 0.93, 0.85) * (0.9 * wet + 0.12 * glance * key);
+    float wet = 1.1 * pow(max(dot(nb, h), 0.0), 80.0) + 0.8 * pow(lamp, 120.0) * reach;
+    float glance = pow(1.0 - lamp, 5.0) * key;
+    vec3 film = vec3(1.0, 0.92, 0.84) * (wet * (0.4 + 2.0 * crest) + 0.06 * glance);
 
     vec3 colour = diffuse + scatter + film;
     float fog = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0);
