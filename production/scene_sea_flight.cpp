@@ -112,6 +112,7 @@ SeaFlightValues seaFlightValues(float x) {
     float eye[3];
     seaEye(v, 0, eye);
     SeaNearPass near = seaNearPass(x, eye);
+    v.near = near.index;
     v.C = (3 * v.G + 2) * near.shake;
     v.D = 0.5f * near.glare;
     v.k = (1 + 4 * (v.D + v.C)) * seaBrightness(x);

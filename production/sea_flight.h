@@ -27,6 +27,7 @@ SeaNearPass seaNearPass(float x, const float eye[3]);
 struct SeaFlightValues {
     float x;
     float O, R, G, N, I;  // opening, climb, sea fade, rise, swing envelopes
+    int near;             // the near-pass explosion, -1 for none
     float C, D;           // near-pass shake and glare, scaled
     float k;              // brightness, with the near-pass boost
     float z0;             // the rig's and the sea's approach
