@@ -2,8 +2,9 @@
 // colour, its normal map "normal1" applied in a tangent frame taken from
 // the screen derivatives, lit by the direction "light1" (eye space) and by
 // a lamp at the eye. Soft wrapped diffuse with a red scattering in the
-// creases for the flesh, two sharp highlights and a glancing sheen for the
-// wet film, then the scene's linear fog.
+// creases for the flesh; two sharp highlights, a glancing sheen and
+// twinkling droplets (phase in gl_TexCoord[2].w) for the wet film; then
+// the scene's linear fog.
 #version 120
 uniform sampler2D texture1;
 uniform sampler2D normal1;
@@ -54,6 +55,16 @@ void main() {
     float wet = 1.1 * pow(max(dot(nb, h), 0.0), 80.0) + 0.8 * pow(lamp, 120.0) * reach;
     float glance = pow(1.0 - lamp, 5.0) * key;
     vec3 film = vec3(1.0, 0.92, 0.84) * (wet * (0.4 + 2.0 * crest) + 0.06 * glance);
+
+    // Droplets: a few cells of the film flash in turn, their phase moved
+    // by the eye; only near the eye and where the light reaches.
+    vec2 cell = floor(uv * 160.0);
+    float bead = 1.0 - smoothstep(0.05, 0.35, length(fract(uv * 160.0) - 0.5));
+    float seed = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
+    float twinkle = pow(max(cos(6.2831853 * seed + gl_TexCoord[2].w), 0.0), 16.0);
+    float droplet =
+        step(0.9, fract(7.31 * seed)) * bead * twinkle * pow(max(dot(nb, h), 0.0), 6.0);
+    film += vec3(1.0, 0.95, 0.9) * 0.7 * droplet * reach;
 
     vec3 colour = diffuse + scatter + film;
     float fog = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0);
