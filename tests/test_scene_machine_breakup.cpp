@@ -304,6 +304,12 @@ TEST(MachineDemo, WindowWalksWithoutGlErrors) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("frame at 30.9688\n"), std::string::npos);
     EXPECT_NE(r.out.find("walked 128 frames"), std::string::npos) << r.out;
+    // The compo variant has no damaged figure texture and draws no dust.
+    r = runVessels(
+        {"--compo", "--walk", "0.125", "--walk-from", "27", "--walk-to", "31", "--size", "320x180"},
+        300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("walked 32 frames"), std::string::npos) << r.out;
 }
 
 }  // namespace
