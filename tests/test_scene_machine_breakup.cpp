@@ -241,6 +241,63 @@ protected:
     }
 };
 
+// How many times a frame at x draws the mesh: the vertices drawn with it
+// and with an empty mesh in its place.
+int draws(float x, Mesh **mesh) {
+    static Mesh empty;
+    if (!empty.displayList) {
+        empty.displayList = glGenLists(1);
+        glNewList(empty.displayList, GL_COMPILE);
+        glEndList();
+    }
+    auto drawn = [x] {
+        moskResetState(opaqueBlack);
+        renderTarget = frameCopyTexture;
+        vertexCount = 0;
+        sceneMachineBreakup(x, 0, 0, 0);
+        return vertexCount;
+    };
+    const int all = drawn();
+    Mesh *kept = *mesh;
+    *mesh = &empty;
+    const int without = drawn();
+    *mesh = kept;
+    EXPECT_EQ((all - without) % kept->vertexCount, 0);
+    return (all - without) / kept->vertexCount;
+}
+
+// Early on (x = 1) the shaft pass draws sky, ships and figure as they are;
+// from x = 2 only the lights. The explosions are drawn in the main pass
+// only, the core's burst and the fiery disc in the shaft pass only.
+TEST_F(MachineDraw, EachPassDrawsItsOwnSet) {
+    struct Case {
+        const char *name;
+        Mesh **mesh;
+        float x;
+        int count;
+    } cases[] = {
+        {"sky shells", &skyShellMesh, 1.0f, 14}, {"sky shells", &skyShellMesh, 2.3f, 7},
+        {"hulls", &shipHullMesh, 1.0f, 6},       {"hulls", &shipHullMesh, 2.3f, 3},
+        {"hulls", &shipHullMesh, 2.9f, 2},       {"figure", &sentinelMesh, 1.0f, 2},
+        {"figure", &sentinelMesh, 2.3f, 1},      {"spire", &spireMesh, 2.3f, 1},
+        {"beams", &beamPrismMesh, 2.3f, 8},      {"core and burst", &machineCoreMesh, 2.3f, 3},
+        {"piece 0", &machinePieces[0], 2.3f, 3}, {"piece 5", &machinePieces[5], 2.3f, 2},
+        {"rings", &floorGridMesh, 2.3f, 0},      {"rings", &floorGridMesh, 2.9f, 7},
+        {"debris", &debrisMeshB, 2.3f, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(draws(c.x, c.mesh), c.count) << c.name << " " << c.x;
+    // Eight of each explosion's 25 pieces are this mesh; debris-only and
+    // full explosions alike draw it, and only once a frame.
+    const MachineValues v = machineValues(2.9f, 0, 0);
+    MachineExplosion e;
+    int pieces = 0;
+    for (int i = 0; i < breakupExplosionCount; i++)
+        if (breakupExplosion(i, v, &e) && e.mode != 1 && v.s - e.start <= 4.0f / 3 * e.length)
+            pieces += 8;
+    EXPECT_GT(pieces, 0);
+    EXPECT_EQ(draws(2.9f, &debrisMeshB), pieces);
+}
+
 TEST_F(MachineDraw, PlumeDrawsNothingBeforeItsTime) {
     moskResetState(opaqueBlack);
     Camera camera = valuesAt(28.9f).camera1;
