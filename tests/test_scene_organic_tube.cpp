@@ -329,7 +329,8 @@ TEST_F(TubeGl, FigureHangsInTheTubeAfterTheCut) {
 }
 
 // One frame every 1/32 pattern over the whole window, each after a seek and
-// checked for GL errors.
+// checked for GL errors; the compo variant (its own tube images, no damaged
+// figure texture, no debris) more coarsely.
 TEST(TubeWalk, NoGlErrorsOverTheWindow) {
     ChildResult r = runVessels(
         {"--walk", "0.03125", "--walk-from", "23", "--walk-to", "27", "--size", "320x180"}, 500);
@@ -337,6 +338,11 @@ TEST(TubeWalk, NoGlErrorsOverTheWindow) {
     EXPECT_NE(r.out.find("frame at 23\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frame at 26.9688\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("walked 128 frames"), std::string::npos) << r.out;
+    r = runVessels(
+        {"--compo", "--walk", "0.125", "--walk-from", "23", "--walk-to", "27", "--size", "320x180"},
+        300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("walked 32 frames"), std::string::npos) << r.out;
 }
 
 }  // namespace
