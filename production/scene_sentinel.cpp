@@ -134,8 +134,8 @@ static void drawFigure(const Camera &camera) {
     moskDrawMesh(sentinelMesh, 0);
 }
 
-// The five eyes, each turning about its own axis.
-static void drawEyes(float x) {
+// The five eyes, each turning about its own axis (also the organic tube's).
+void drawFigureEyes(float x) {
     static const float eyes[5][7] = {
         {0.0f, -1.97f, 0.22f, -0.2f, 1.0f, 0.6f, 0.15f},
         {-0.415f, -1.8f, 0.44f, -0.27f, 1.1f, 0.5f, 0.095f},
@@ -171,7 +171,7 @@ static void drawSentinel(float x, const Camera &camera) {
     glRotatef(-180.0f, 0.0f, 0.0f, 1.0f);
     drawSurfacePoints(camera, 1.0f, x, 0);
     glPopMatrix();
-    drawEyes(x);
+    drawFigureEyes(x);
     glPopMatrix();
 }
 

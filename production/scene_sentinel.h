@@ -26,3 +26,7 @@ void computeSentinelStrands(float x, SentinelStrands *out);
 int sentinelLineParticles(int j, int out[sentinelStrandLength]);
 // Particle numbers where the orbs sit; returns their count.
 int sentinelOrbParticles(int out[sentinelStrandCount]);
+
+// The figure's five eyes at time x, drawn in the figure's frame with their
+// own texture set-up, which stays bound afterwards.
+void drawFigureEyes(float x);

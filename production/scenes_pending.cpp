@@ -3,12 +3,6 @@
 // already play.
 #include "production/scenes.h"
 
-// Sea flight: not written yet.
-void sceneSeaFlight(float, int) {}
-// Organic tube: not written yet.
-void sceneOrganicTube(float, int, int) {}
-// Machine break-up: not written yet.
-void sceneMachineBreakup(float, float, float, int) {}
 // Walker: not written yet.
 void sceneWalker(float, int) {}
 // Shrine: not written yet.

@@ -1,0 +1,57 @@
+// The machine break-up: the values its frame derives from the scene time,
+// the flash and the burst time, kept apart from the drawing so that they
+// can be checked on their own. The cockpit group reads them too.
+#pragma once
+
+#include "engine/renderstate.h"
+
+enum { breakupExplosionCount = 45, closeUpExplosionCount = 32 };
+
+// Everything one frame derives before its two passes. y is the phase after
+// the burst's growth; q, r and tau come from the phase before it.
+struct MachineValues {
+    float x, fl, ac;
+    float y, q, tau, r;
+    int h;  // 1 during the close-up (ac > 0)
+    float s, g, p, l, p4, n, o, j, w, k, e, a;
+    Camera camera1;  // the craft's view, with its shake
+    Camera camera2;  // the close-up
+};
+
+MachineValues machineValues(float x, float fl, float ac);
+// The camera a pass draws with: camera 2 during the close-up, else camera 1.
+const Camera &passCamera(const MachineValues &v);
+
+// Fill and fog colour of a pass (0: shaft pass, 1: main pass).
+void machineBackground(const MachineValues &v, int pass, float out[4]);
+float machineFogEnd(const MachineValues &v);
+
+// The intact centre ship: shown while g <= 0.1, shrinking from 1.1 to 0.
+bool centreShipShown(const MachineValues &v, float *scale);
+
+// How one of the two side ships (0 or 1) is blown away: the push before its
+// placement, and the tumble (angle and shake) after it. False while it
+// hangs still, which is always in the compo variant.
+struct ShipBlast {
+    float push[3];
+    float tumbleAngle;
+    float shake[3];
+};
+bool shipBlast(int ship, const MachineValues &v, int finalVersion, ShipBlast *out);
+
+// The arguments of one drawExplosion call of the scene.
+struct MachineExplosion {
+    float start, length, now;
+    float position[3], drift[3];
+    int mode;
+    float sizeScale;
+};
+// Explosion i (0..44) following the pieces; false until s passes i/64.
+bool breakupExplosion(int i, const MachineValues &v, MachineExplosion *out);
+// Explosion i (0..31) of the close-up; false outside it or before its start.
+bool closeUpExplosion(int i, const MachineValues &v, MachineExplosion *out);
+
+// Alpha of shaft copy i (0..9) laid over the main pass.
+float shaftAlpha(const MachineValues &v, int i);
+// The dust's velocity (final variant, main pass).
+void machineDustDrift(const MachineValues &v, float out[3]);

@@ -1,0 +1,44 @@
+// The organic tube's values, computed from its scene time x (0 <= x < 8)
+// and the figure flag f, for sceneOrganicTube and its checks.
+#pragma once
+#include "engine/mosk.h"
+
+// The wavy tube is moskMakeCylinder(32, 32): vertex 33 i + k is row i
+// (height 16 - i) and column k.
+enum { tubeRows = 33, tubeColumns = 33, tubeVertexCount = 1089, tubeSegmentCount = 5 };
+
+struct TubeView {
+    float c;      // x / 8, limited to 0..1
+    float C;      // c^4
+    float v;      // x - 4, limited to 0..1: the figure's camera swing
+    float phase;  // the tube's winding and texture phase
+    float fogEnd;
+    Camera camera;
+};
+TubeView organicTubeView(float x, int f);
+
+// The wall's pulsing tint (components above 1 are meant).
+void tubeTint(float x, float out[3]);
+
+// Writes the reshaped tube for `phase` from the cylinder's base copies:
+// rings of radius 1.75 whose centres wind once around the axis over the
+// rows, texture t doubled and crawling with the phase.
+void reshapeTube(float phase, const float *basePositions, const float *baseTexCoords,
+                 float *positions, float *texCoords);
+
+// Multiplies the modelview by segment s's placement at time x: the axis
+// along z, segment s covering 32 s - 32 .. 32 s before the 0.3 z scale.
+void applyTubeSegment(int s, float x);
+
+// The figure's primary colour, read by its DOT3 stage as a light vector.
+void figureLightColour(float x, bool finalVersion, float out[3]);
+
+// The splatter overlay's time: x - 0.025 taken in double, rounded once.
+float tubeSplatterTime(float x);
+
+// Light direction of ps_suoli's "light1", in eye space.
+extern const float tubeLightDirection[3];
+
+// The figure's sixteen streamers at time x: beads, lines and 3200 sprites
+// kept even behind the camera; the current texture set-up is left bound.
+void drawTendrils(Camera camera, float x);

@@ -1,0 +1,220 @@
+#include <cmath>
+
+#include "particles/draw.h"
+#include "production/debris_field.h"
+#include "production/organic_tube.h"
+#include "production/resources.h"
+#include "production/scene_sentinel.h"
+#include "production/scenes.h"
+#include "production/splatter_overlay.h"
+#include "production/surface_draw.h"
+
+static const float pi = 3.14159265358979f;
+
+static float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+// From upper left, a little behind the viewer: the wall's bumps and wet
+// crests catch it on the lower right of the picture.
+const float tubeLightDirection[3] = {-0.45f, 0.6f, 0.66f};
+
+static void tubeCamera(float x, int f, const TubeView &v, Camera *c) {
+    *c = moskDefaultCamera(1.0f);
+    c->nearClip = 0.03f;
+    c->farClip = 1000.0f;
+    c->fov = 10.0f * (1.0f - v.v) + 75.0f - 70.0f * v.C;
+    if (f == 0) {
+        c->eye[0] = 0.95f * sinf(0.5f * pi * x);
+        c->eye[1] = 0.95f * cosf(0.5f * pi * x);
+        c->eye[2] = 3.0f;
+        c->target[0] = -0.65f * v.C * c->eye[1];
+        c->target[1] = -0.65f * v.C * c->eye[0];
+        c->target[2] = 5.0f + 10.0f * v.C;
+        c->roll = 360.0f * v.C;
+        return;
+    }
+    c->eye[0] = 1.05f * v.v * sinf(0.3f * pi * x + 0.6f * pi);
+    c->eye[1] = 0.65f * v.v * cosf(0.2f * pi * x + 0.4f * pi) + 0.25f * (1.0f - v.v * v.v);
+    c->eye[2] = 6.225f - 0.3f * x;
+    c->target[0] = 0.15f * c->eye[0];
+    c->target[1] = 0.15f * c->eye[1];
+    c->target[2] = fmaxf(0.42f * (x - 2.0f) + 2.25f, 4.5f);
+    c->roll = 7.0f * x - 40.0f;
+}
+
+TubeView organicTubeView(float x, int f) {
+    TubeView v;
+    double c = clamp01(x / 8.0f);
+    v.c = (float)c;
+    v.C = (float)(c * c * c * c);
+    v.v = clamp01(2.0f * (0.5f * x - 2.0f));
+    v.phase = (float)(1.5 * x + 2.0 * (1.0 - std::pow(c, 12.0)));
+    v.fogEnd = 16.0f - 6.0f * v.C;
+    tubeCamera(x, f, v, &v.camera);
+    return v;
+}
+
+void tubeTint(float x, float out[3]) {
+    float a = 1.25f * pi * x;
+    out[0] = 1.0f + 0.25f * sinf(a + 0.333f);
+    out[1] = 1.0f + 0.15f * sinf(a + 0.666f);
+    out[2] = 1.0f + 0.4f * sinf(a);
+}
+
+void reshapeTube(float phase, const float *basePositions, const float *baseTexCoords,
+                 float *positions, float *texCoords) {
+    float crawl = fmodf(phase, 1.0f);
+    for (int n = 0; n < tubeVertexCount; n++)
+        texCoords[3 * n + 1] = 2.0f * baseTexCoords[3 * n + 1] - crawl;
+    for (int i = 0; i < tubeRows; i++) {
+        float theta = pi * phase + 2.0f * pi * (float)i / 32.0f;
+        float dx = 0.375f * sinf(theta), dz = 0.375f * cosf(theta);
+        for (int k = 0; k < tubeColumns; k++) {
+            int n = 3 * (tubeColumns * i + k);
+            positions[n] = 1.75f * basePositions[n] + dx;
+            positions[n + 1] = basePositions[n + 1];
+            positions[n + 2] = 1.75f * basePositions[n + 2] + dz;
+        }
+    }
+}
+
+void applyTubeSegment(int s, float x) {
+    glScalef(1.0f, 1.0f, 0.3f);
+    glRotatef(90.0f * x, 0.0f, 0.0f, 1.0f);
+    glTranslatef(0.0f, 0.0f, 32.0f * (float)s - 16.0f);
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
+}
+
+void figureLightColour(float x, bool finalVersion, float out[3]) {
+    out[0] = out[1] = out[2] = 1.0f;
+    if (!finalVersion) return;
+    out[0] = 0.5f + 0.1f * sinf(2.0f * pi * x);
+    out[1] = 0.5f + 0.1f * cosf(3.0f * pi * x);
+    out[2] = 0.0f;
+}
+
+float tubeSplatterTime(float x) { return (float)((double)x - 0.025); }
+
+// Reshapes the tube in place and recompiles its one display list; the
+// normals stay those of the plain cylinder.
+static void reshapeWavyTube(float phase) {
+    Mesh *m = wavyTubeMesh;
+    reshapeTube(phase, tubeBasePositions, tubeBaseTexCoords, const_cast<float *>(m->positions),
+                const_cast<float *>(m->texCoords));
+    moskCompileMeshList(m->displayList, m->positions, m->normals, m->texCoords, m->colours,
+                        m->indices, m->vertexCount, m->triangleCount);
+}
+
+static void drawTubeSegments(float x, const Camera &camera) {
+    for (int s = 0; s < tubeSegmentCount; s++) {
+        glPushMatrix();
+        applyTubeSegment(s, x);
+        moskCgSetMatrix(vs_suoli, "modelViewProj", CgModelViewProjection, CgIdentity);
+        moskCgSetMatrix(vs_suoli, "textureMatrix", CgTextureMatrix, CgIdentity);
+        moskCgSetMatrix(vs_suoli, "modelViewIT", CgModelView, CgIdentity);
+        moskCgSetTexture(ps_suoli, "texture1", tubeColourTexture->glName);
+        moskCgSetTexture(ps_suoli, "normal1", tubeNormalTexture->glName);
+        moskCgEnableTexture(ps_suoli, "texture1");
+        moskCgEnableTexture(ps_suoli, "normal1");
+        moskCgSet3f(vs_suoli, "camera", camera.eye[0], camera.eye[1], camera.eye[2]);
+        moskCgSet3f(ps_suoli, "light1", tubeLightDirection[0], tubeLightDirection[1],
+                    tubeLightDirection[2]);
+        moskCgBegin(vs_suoli, ps_suoli);
+        // The eye is inside: the inner faces show.
+        moskDrawMesh(wavyTubeMesh, CullFront);
+        moskCgEnd(true);
+        glPopMatrix();
+    }
+}
+
+static SentinelStrands tendrils;
+static float tendrilFade[sentinelStrandParticles];
+static int32_t tendrilNumbers[sentinelStrandParticles];
+
+// The elongated beads near the odd strands' ends and a line along each
+// strand, both with the texture set-up in force.
+static void drawBeadsAndLines() {
+    int places[sentinelStrandLength];
+    int n = sentinelOrbParticles(places);
+    for (int i = 0; i < n; i++) {
+        const float *p = tendrils.positions[places[i]];
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glPushMatrix();
+        glTranslatef(p[0], p[1], p[2]);
+        glScalef(0.04f, 0.04f, 0.28f);
+        moskDrawMesh(orbMesh, 0);
+        glPopMatrix();
+    }
+    glLineWidth(3.0f);
+    for (int j = 0; j < sentinelStrandCount; j++) {
+        n = sentinelLineParticles(j, places);
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < n; i++) {
+            const float *p = tendrils.positions[places[i]];
+            glColor4f(0.5f, 0.4f, 0.9f, 1.0f);
+            glVertex3f(p[0], p[1], p[2]);
+        }
+        glEnd();
+    }
+}
+
+void drawTendrils(Camera camera, float x) {
+    computeSentinelStrands(x, &tendrils);
+    drawBeadsAndLines();
+    for (int i = 0; i < sentinelStrandParticles; i++) {
+        tendrilFade[i] = 0.0f;
+        tendrilNumbers[i] = 0;
+    }
+    moskDrawSpriteParticles(strandSheet2, tendrils.positions[0], nullptr, tendrils.sizes,
+                            tendrils.colours[0], sentinelStrandParticles, &camera, tendrilFade,
+                            tendrilNumbers, 0.36f, 0.5f, SpriteSort | SpriteKeep,
+                            BlendAlpha | NoDepthWrite);
+}
+
+// The figure hanging in the tube: body, flowers, eyes and streamers.
+static void drawTubeFigure(float x, const Camera &camera) {
+    bool final = screenInfo.finalVersion != 0;
+    glPushMatrix();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glTranslatef(0.0f, 0.0f, 4.0f);
+    glScalef(0.25f, 0.25f, 0.25f);
+    glRotatef(180.0f, 0.0f, 0.0f, 1.0f);
+    glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    float light[3];
+    figureLightColour(x, final, light);
+    if (final) glColor3f(light[0], light[1], light[2]);
+    moskBindTextures(whiteTexture2x2, 0, sentinelNormalmap3Texture, 0, sentinelTexture, 0,
+                     final ? sentinelDamagedTexture : sentinelTexture, 0, CombineDot3, BlendAdd,
+                     BlendMultiply);
+    moskDrawMesh(sentinelMesh, 0);
+    glPushMatrix();
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(-180.0f, 0.0f, 0.0f, 1.0f);
+    drawSurfacePoints(camera, 1.0f, x, 0);
+    glPopMatrix();
+    drawFigureEyes(x);
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    drawTendrils(camera, x);
+    glPopMatrix();
+}
+
+void sceneOrganicTube(float x, int, int f) {
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static const float fog[4] = {0.5f, 0.7f, 1.0f, 1.0f};
+    TubeView v = organicTubeView(x, f);
+    moskFillScreen(white, 0);
+    moskSetFog(fog, 0.0f, v.fogEnd);
+    moskSetCamera(&v.camera);
+    if (screenInfo.finalVersion) {
+        static const float drift[3] = {0.0f, 0.0f, -13.0f}, box[3] = {0.1f, 0.1f, 0.25f};
+        drawDebrisField(x, v.camera.eye, drift, box, 1.5f);
+    }
+    float tint[3];
+    tubeTint(x, tint);
+    glColor3f(tint[0], tint[1], tint[2]);
+    reshapeWavyTube(v.phase);
+    drawTubeSegments(x, v.camera);
+    if (f == 1) drawTubeFigure(x, v.camera);
+    if (f == 0) drawSplatterOverlay(tubeSplatterTime(x));
+}
