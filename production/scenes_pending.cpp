@@ -9,7 +9,3 @@ void sceneSeaFlight(float, int) {}
 void sceneOrganicTube(float, int, int) {}
 // Machine break-up: not written yet.
 void sceneMachineBreakup(float, float, float, int) {}
-// Walker: not written yet.
-void sceneWalker(float, int) {}
-// Shrine: not written yet.
-void sceneShrine(float, float, float) {}
