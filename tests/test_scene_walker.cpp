@@ -626,4 +626,107 @@ TEST_F(Walker, FramePuffsRiseWhereTheFeetStruck) {
     EXPECT_GT(nearPuff, 0.8 * changed);
 }
 
+// Plays the walker at 30 frames a second from scene time 0 to x, freeing
+// the footstep slots as the drawing does.
+void playTo(float x) {
+    simTime = -1.0f;
+    const float step = (float)(patternsPerSecond / 30.0);
+    int legs[walkerLegCount];
+    for (float at = 0.0f; at < x; at += step) {
+        advanceWalker(at);
+        walkerPuffs(at, legs);
+    }
+}
+
+// Share of near-white pixels in a box around the body's centre, with the
+// scene's camera matrices current.
+double whiteAtBody(const std::vector<Rgba> &px) {
+    float axis[3], aboutX, aboutZ;
+    walkerSwayAxis(bodyVelocity, axis);
+    walkerSwayAngles(axis, &aboutX, &aboutZ);
+    glPushMatrix();
+    glRotatef(180, 1, 0, 0);
+    glTranslatef(0, -1, 0);
+    glRotatef(aboutX, 1, 0, 0);
+    glRotatef(aboutZ, 0, 0, 1);
+    glTranslatef(-2.45f * bodyOffset[0], 0, 2.45f * bodyOffset[2]);
+    const float origin[3] = {0, 0, 0};
+    double centre[2];
+    project(origin, centre);
+    glPopMatrix();
+    int n = 0, white = 0;
+    for (int y = (int)centre[1] - 20; y < (int)centre[1] + 20; y++)
+        for (int x = (int)centre[0] - 20; x < (int)centre[0] + 20; x++) {
+            if (x < 0 || y < 0 || x >= picW || y >= picH) continue;
+            const Rgba &p = px[(size_t)y * picW + x];
+            n++;
+            white += p.r > 235 && p.g > 235 && p.b > 235;
+        }
+    EXPECT_GT(n, 800) << "the body is off the picture";
+    return n ? (double)white / n : 0.0;
+}
+
+TEST_F(Walker, FinalBodyFlashesPlainWhiteFromSixAndAQuarterUnlessTheSyncIsHigh) {
+    const float savedSync = syncValue;
+    struct Case {
+        int finalVersion;
+        float x, sync;
+        bool white;
+    } cases[] = {{1, 7.0f, 0.0f, true},
+                 {1, 7.0f, 20.0f, false},
+                 {0, 7.0f, 0.0f, false},
+                 {1, 5.0f, 0.0f, false}};
+    for (const Case &c : cases) {
+        restoreSnapshot(saved);
+        screenInfo.finalVersion = c.finalVersion;
+        syncValue = c.sync;
+        playTo(c.x);
+        std::vector<Rgba> px = renderWalker(c.x, 1);
+        double white = whiteAtBody(px);
+        if (c.white) {
+            EXPECT_GT(white, 0.6) << c.finalVersion << " " << c.x << " " << c.sync;
+        } else {
+            EXPECT_LT(white, 0.1) << c.finalVersion << " " << c.x << " " << c.sync;
+        }
+    }
+    syncValue = savedSync;
+}
+
+TEST_F(Walker, EveryCameraVariantDrawsCleanlyAndLeavesTheStacksAsFound) {
+    for (int variant : {1, 0})
+        for (int mode = 0; mode < 4; mode++)
+            for (float x : {1.0f, 7.0f}) {
+                screenInfo.finalVersion = variant;
+                moskResetState(opaqueBlack);
+                int before[3], after[3];
+                glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &before[0]);
+                glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &before[1]);
+                glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &before[2]);
+                sceneWalker(x, mode);
+                glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after[0]);
+                glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &after[1]);
+                glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &after[2]);
+                EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << variant << " " << mode << " " << x;
+                for (int k = 0; k < 3; k++)
+                    EXPECT_EQ(before[k], after[k])
+                        << variant << " " << mode << " " << x << " " << k;
+                GLint unit;
+                glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+                EXPECT_EQ(unit, GL_TEXTURE0);
+            }
+}
+
+// One frame every 1/32 pattern over the whole window, each after a seek
+// forward, so the walker catches up 31 steps a frame.
+TEST(WalkerWalk, NoGlErrorsOverTheWindow) {
+    ChildResult r = runVessels(
+        {"--walk", "0.03125", "--walk-from", "31", "--walk-to", "41.5", "--size", "320x180"}, 600);
+    size_t last = r.out.rfind("frame at");
+    EXPECT_EQ(r.exitCode, 0) << r.err << (last == std::string::npos ? "" : r.out.substr(last));
+    EXPECT_NE(r.out.find("frame at 31\n"), std::string::npos);
+    EXPECT_NE(r.out.find("frame at 41.4688\n"), std::string::npos);
+    EXPECT_NE(r.out.find("walked 336 frames"), std::string::npos);
+    EXPECT_EQ(r.err.find("MOSK:"), std::string::npos) << r.err;
+}
+
 }  // namespace
