@@ -14,21 +14,34 @@ WalkerGait walkerGait(int finalVersion) {
     return {0.0f, 0.00125f};
 }
 
-// The terms of leg i's angle increments that no joint changes.
+// Leg i's angle increments a[j] = sin(P + 0.01 j^2) A + sin(0.1 j W + Q) B
+// + D. The sines are stepped along the leg by angle sums rather than taken
+// anew at every joint: the walk takes 1000 steps a pattern.
 struct LegWave {
-    float phase1, amp1, wave2, phase2, amp2, drift;
+    float sinP, cosP, amp1;
+    float sinQ, cosQ, sinStep, cosStep, amp2;
+    float drift;
 };
 
 static LegWave legWave(const float *r, int i, float t) {
     LegWave w;
-    w.phase1 = t * (3.0f * r[0] + 8.0f);
+    sincosf(t * (3.0f * r[0] + 8.0f), &w.sinP, &w.cosP);
     w.amp1 = 0.05f * r[4] + 0.05f;
-    w.wave2 = cosf(t * (2.0f * r[1] + 6.12947f));
-    w.phase2 = 11.7f * t;
+    sincosf(11.7f * t, &w.sinQ, &w.cosQ);
+    sincosf(0.1f * cosf(t * (2.0f * r[1] + 6.12947f)), &w.sinStep, &w.cosStep);
     w.amp2 = 0.05f * r[5] + 0.02f;
     w.drift = (cosf(6.0f * t * r[2] + 5.5f * (float)i) + 0.5f + r[3]) * (0.01f * r[6] + 0.01f);
     return w;
 }
+
+// sin and cos of 0.01 j^2 for every joint.
+struct JointPhases {
+    float s[walkerJointCount], c[walkerJointCount];
+    JointPhases() {
+        for (int j = 0; j < walkerJointCount; j++) sincosf(0.01f * (float)(j * j), &s[j], &c[j]);
+    }
+};
+static const JointPhases jointPhases;
 
 // Leg i's direction about the body axis and where its ground lies: c is the
 // body's offset along the leg, the contact line is at c + 0.8.
@@ -77,15 +90,20 @@ static float stepLeg(int i, float tau, float b, float sums[3]) {
     float(*p)[3] = leg.joints;
     p[0][0] = p[0][1] = p[0][2] = 0.0f;
     float h = 0.0f, length = 0.0f;
+    float sinWave = w.sinQ, cosWave = w.cosQ;  // of 0.1 j W + Q
     for (int j = 1; j < walkerJointCount; j++) {
-        const float fj = (float)j;
-        float a = sinf(w.phase1 + 0.01f * (float)(j * j)) * w.amp1 +
-                  sinf(0.1f * fj * w.wave2 + w.phase2) * w.amp2 + w.drift;
+        const float next = sinWave * w.cosStep + cosWave * w.sinStep;
+        cosWave = cosWave * w.cosStep - sinWave * w.sinStep;
+        sinWave = next;
+        const float first = w.sinP * jointPhases.c[j] + w.cosP * jointPhases.s[j];
+        float a = first * w.amp1 + sinWave * w.amp2 + w.drift;
         leg.increments[j] = a;
-        h = fmaxf(h + a, 0.01f * fj);
+        h = fmaxf(h + a, 0.01f * (float)j);
         length += 0.029411765f;
-        p[j][0] = p[0][0] + length * cosf(h - pi / 2);
-        p[j][1] = length * sinf(h - pi / 2);
+        float down, out;
+        sincosf(h - pi / 2, &down, &out);
+        p[j][0] = p[0][0] + length * out;
+        p[j][1] = length * down;
         p[j][2] = 0.0f;
         if (p[j][0] > ground) b = groundContact(i, j, tau, g, b, sums);
     }
