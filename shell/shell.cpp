@@ -12,6 +12,7 @@
 #include "production/director.h"
 #include "production/resources.h"
 #include "shell/devaids.h"
+#include "shell/dialog.h"
 #include "shell/extensions.h"
 #include "shell/offscreen.h"
 #include "shell/still.h"
@@ -41,6 +42,8 @@ static const float musicTempo = 146.0f;
 
 void moskInit() {
     moskApplyOptions();
+    // The dialog's choices replace those of the command line.
+    if (runOptions.showDialog) moskSetupDialog();
     if (!moskOpenWindow(screenInfo.fullscreen, 16, "MOSK", 0, 0, moskWindowProc))
         moskFatal("Error occured while creating a window!");
     if (moskStillMode()) moskOpenOffscreen(runOptions.frameWidth, runOptions.frameHeight);
