@@ -51,6 +51,7 @@ void moskInit() {
     screenInfo.pow2Height = moskPow2((int)(screenInfo.height * screenInfo.letterbox));
     moskCheckExtensions();
     moskCheckFramebuffer();
+    moskInitDebugFont();
     whiteTexture = moskSolidTexture(1, 1, 255, 255, 255, 255, 1.0f, 1.0f, 1.0f, TexNoMipmap);
     screenTexture = moskCreateScreenTexture();
 }
@@ -121,6 +122,7 @@ void moskWindowProc(const PlatEvent &ev) {
 
 void moskRenderFrame() {
     directorFrame();
+    if (showInfo) moskDrawInfoPanel(moskMusicTime());
     moskEndFrame();
     moskCheckGlError();
     framesPresented++;
