@@ -67,7 +67,13 @@ bool platGetMode(int index, PlatMode *out) {
     out->width = m.w;
     out->height = m.h;
     out->refreshRate = m.refresh_rate;
+    out->bitsPerPixel = (int)SDL_BITSPERPIXEL(m.format);
     return true;
+}
+
+const char *platDisplayName() {
+    const char *name = initVideo() ? SDL_GetDisplayName(0) : nullptr;
+    return name ? name : "";
 }
 
 bool platOpenWindow(const PlatWindowRequest &req) {

@@ -6,6 +6,7 @@
 
 struct PlatMode {
     int width, height, refreshRate;
+    int bitsPerPixel;  // colour bits as SDL counts them: 24 for 8-bit RGB in 32-bit pixels
 };
 
 // Process-wide set-up before anything else: SDL core, heap tuning.
@@ -16,6 +17,8 @@ void platShutdown();
 // Display modes of display 0, in SDL's order; an index is a modeIndex.
 int platModeCount();
 bool platGetMode(int index, PlatMode *out);
+// Name of display 0 ("" when unknown).
+const char *platDisplayName();
 
 // Creates the window and a current compatibility-profile GL context with
 // RGBA8, the given depth bits and double buffering; samples > 0 asks for a

@@ -13,6 +13,7 @@
 #include "production/resources.h"
 #include "shell/capture.h"
 #include "shell/devaids.h"
+#include "shell/dialog.h"
 #include "shell/extensions.h"
 #include "shell/offscreen.h"
 #include "shell/still.h"
@@ -42,6 +43,8 @@ static const float musicTempo = 146.0f;
 
 void moskInit() {
     moskApplyOptions();
+    // The dialog's choices replace those of the command line.
+    if (runOptions.showDialog) moskSetupDialog();
     if (!moskOpenWindow(screenInfo.fullscreen, 16, "MOSK", 0, 0, moskWindowProc))
         moskFatal("Error occured while creating a window!");
     if (moskStillMode()) moskOpenOffscreen(runOptions.frameWidth, runOptions.frameHeight);
@@ -49,6 +52,7 @@ void moskInit() {
     screenInfo.pow2Height = moskPow2((int)(screenInfo.height * screenInfo.letterbox));
     moskCheckExtensions();
     moskCheckFramebuffer();
+    moskInitDebugFont();
     whiteTexture = moskSolidTexture(1, 1, 255, 255, 255, 255, 1.0f, 1.0f, 1.0f, TexNoMipmap);
     screenTexture = moskCreateScreenTexture();
 }
@@ -119,6 +123,7 @@ void moskWindowProc(const PlatEvent &ev) {
 
 void moskRenderFrame() {
     directorFrame();
+    if (showInfo) moskDrawInfoPanel(moskMusicTime());
     moskEndFrame();
     moskCheckGlError();
     framesPresented++;

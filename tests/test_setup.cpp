@@ -378,8 +378,9 @@ TEST(CompoChild, DISABLED_SetUp) {
     EXPECT_EQ(memcmp(surfacePoints, r.surface.data(), r.surface.size() * sizeof(float)), 0);
 }
 
-// The demo writes the step count of its start-up (two base textures and
-// the set-up) to moskload.inc in its working directory.
+// The demo writes the step count of its start-up (the information panel's
+// texture, two base textures and the set-up) to moskload.inc in its
+// working directory.
 TEST(StartUp, WritesTheLoadingStepCount) {
     std::string dir = makeTempDir();
     ASSERT_EQ(symlink(VESSELS_SOURCE_DIR "/data", (dir + "/data").c_str()), 0);
@@ -390,7 +391,7 @@ TEST(StartUp, WritesTheLoadingStepCount) {
     std::ifstream f(dir + "/moskload.inc");
     std::stringstream text;
     text << f.rdbuf();
-    EXPECT_EQ(text.str(), "#define MOSKLOADSTEPS 140\n");
+    EXPECT_EQ(text.str(), "#define MOSKLOADSTEPS 141\n");
 }
 
 // --- Surface sampling on hand-made meshes ---------------------------------
