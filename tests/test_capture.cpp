@@ -286,7 +286,7 @@ TEST_F(Capture, OutputProblemsAreReportedBeforeSetUp) {
 // (SDL's offscreen driver), sends SIGINT once it reports `frames` frames and
 // collects its exit code and stderr.
 ChildResult interruptedCapture(const std::string &file, long frames) {
-    ChildResult r{-1, false, "", ""};
+    ChildResult r{-1, false, "", "", 0};
     int errPipe[2];
     if (pipe(errPipe) != 0) return r;
     pid_t pid = fork();
