@@ -68,7 +68,7 @@ const ImageFile imageFiles[] = {
     {"data/ball_t2.jpg", 256, 256, nullptr, "corridor wall normal map (dot3)"},
     {"data/ball_t4.jpg", 256, 256, nullptr, "corridor wall light pattern, add-signed"},
     {"data/sentinel_t2.jpg", 512, 512, nullptr, "tube, rings, floor and pillar plating"},
-    {"data/Mech1.jpg", 512, 512, nullptr, "mechanical detail, add-signed (mid-grey neutral)"},
+    {"data/Mech1.jpg", 512, 512, nullptr, "mechanical detail, added (dark)"},
     {"data/sentinel_tex_1024x1024.jpg", 1024, 1024, nullptr, "sentinel figure colour texture"},
     {"data/Sentinel_Tex_1024x1024.jpg", 1024, 1024, nullptr,
      "sentinel colour texture (second spelling, same bytes): walker floor"},

@@ -178,7 +178,9 @@ TEST_F(ProgramTest, FlashPassBrightensWashesOutAndFlickers) {
     };
     const Row rows[] = {
         {"no flash", 0, 0, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
-        {"strength 1", 1, 0, {{255, 128, 128}, {128, 255, 128}, {128, 128, 255}, {255, 255, 255}}},
+        // The wash toward white grows with the square of the strength.
+        {"strength 0.5", 0.5f, 0, {{255, 32, 32}, {32, 255, 32}, {32, 32, 255}, {177, 177, 177}}},
+        {"strength 1", 1, 0, {{255, 128, 128}, {128, 255, 128}, {128, 128, 255}, {230, 230, 230}}},
         {"nuke", 0, 1, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
     };
     for (const Row &r : rows) {

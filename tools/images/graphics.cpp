@@ -260,9 +260,14 @@ void makeDataReadout(Rgb *out) {
     img = rampImage(p, grey(0), Col{0.84f, 0.88f, 0.9f});
 }
 
+// About half: the echo the streak pass adds doubles the frame just before.
+const Col dataGround{0.56f, 0.54f, 0.52f};
+
 void makeDataGrid(Rgb *out) {
-    // Multiplied over the frame: light ground, darker instrument lines, and a
-    // white centre (the most magnified view samples only the centre).
+    // Multiplied over the whole frame: most of the time the director magnifies
+    // it so far that only the centre shows, so the ground value is the
+    // picture's exposure before the self-screen and self-multiply expand its
+    // contrast; darker instrument lines show while the view zooms out.
     Rgb &img = out[0];
     int w = img.w, h = img.h;
     Plane ink(w, h);
@@ -303,7 +308,7 @@ void makeDataGrid(Rgb *out) {
     forEachCentred(w, h, [&](int x, int y, float dx, float dy) {
         float clear = smoothstep(20, 28, std::hypot(dx, dy * screenStretch));
         float v = 1 - ink.at(x, y) * clear;
-        img.set(x, y, Col{1.0f, 0.99f, 0.97f} * v);
+        img.set(x, y, dataGround * v);
     });
 }
 

@@ -302,7 +302,7 @@ void makeMechDetail(Rgb *out) {
     platingJob(
         out,
         {606, {0.5f, 0.5f, 0.5f}, 0.06f, 0.25f, 14, 2.4f, 0.8f, 0.3f, 0, 60, 0.4f, 0.4f, 0, 0.6f});
-    centreMean(out[0], 0.5f);
+    centreMean(out[0], 0.3f);
 }
 
 void makeSentinel(Rgb *out) {
