@@ -131,36 +131,9 @@ static SentinelStrands tendrils;
 static float tendrilFade[sentinelStrandParticles];
 static int32_t tendrilNumbers[sentinelStrandParticles];
 
-// The elongated beads near the odd strands' ends and a line along each
-// strand, both with the texture set-up in force.
-static void drawBeadsAndLines() {
-    int places[sentinelStrandLength];
-    int n = sentinelOrbParticles(places);
-    for (int i = 0; i < n; i++) {
-        const float *p = tendrils.positions[places[i]];
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glPushMatrix();
-        glTranslatef(p[0], p[1], p[2]);
-        glScalef(0.04f, 0.04f, 0.28f);
-        moskDrawMesh(orbMesh, 0);
-        glPopMatrix();
-    }
-    glLineWidth(3.0f);
-    for (int j = 0; j < sentinelStrandCount; j++) {
-        n = sentinelLineParticles(j, places);
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i < n; i++) {
-            const float *p = tendrils.positions[places[i]];
-            glColor4f(0.5f, 0.4f, 0.9f, 1.0f);
-            glVertex3f(p[0], p[1], p[2]);
-        }
-        glEnd();
-    }
-}
-
 void drawTendrils(Camera camera, float x) {
     computeSentinelStrands(x, &tendrils);
-    drawBeadsAndLines();
+    drawStrandOrbsAndLines(tendrils);
     for (int i = 0; i < sentinelStrandParticles; i++) {
         tendrilFade[i] = 0.0f;
         tendrilNumbers[i] = 0;

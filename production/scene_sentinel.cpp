@@ -134,8 +134,9 @@ static void drawFigure(const Camera &camera) {
     moskDrawMesh(sentinelMesh, 0);
 }
 
-// The five eyes, each turning about its own axis (also the organic tube's).
-void drawFigureEyes(float x) {
+// The five eyes, each turning by `turn` degrees about its own axis (also the
+// organic tube's and the walker's figure).
+void drawEyesTurned(float turn) {
     static const float eyes[5][7] = {
         {0.0f, -1.97f, 0.22f, -0.2f, 1.0f, 0.6f, 0.15f},
         {-0.415f, -1.8f, 0.44f, -0.27f, 1.1f, 0.5f, 0.095f},
@@ -143,10 +144,8 @@ void drawFigureEyes(float x) {
         {-0.325f, -2.005f, 0.06f, -0.2f, 0.8f, 0.4f, 0.095f},
         {0.325f, -2.005f, 0.06f, 0.27f, 1.2f, 0.39f, 0.095f},
     };
-    glColor3f(1.0f, 1.0f, 1.0f);
     moskBindTextures(eyetexTexture, 0, uvtest_envi, TexSphereMap, eyetexTexture, 0,
                      eyetexRedTexture, 0, BlendMultiply, BlendMultiply, BlendAdd);
-    float turn = 35.0f * sinf(3.0f * pi * x);
     for (const float *e : eyes) {
         glPushMatrix();
         glTranslatef(e[0], e[1], e[2]);
@@ -157,6 +156,11 @@ void drawFigureEyes(float x) {
         moskDrawMesh(eyeMesh, 0);
         glPopMatrix();
     }
+}
+
+void drawFigureEyes(float x) {
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawEyesTurned(35.0f * sinf(3.0f * pi * x));
 }
 
 // Figure, flowers and eyes in the figure's frame.
@@ -179,12 +183,13 @@ static SentinelStrands strands;
 static float strandFade[sentinelStrandParticles];
 static int32_t strandNumbers[sentinelStrandParticles];
 
-// An orb near the end of every odd strand, and a thin line along each.
-static void drawOrbsAndLines() {
+// An orb near the end of every odd strand, and a thin line along each (also
+// the organic tube's streamers).
+void drawStrandOrbsAndLines(const SentinelStrands &s) {
     int places[sentinelStrandLength];
     int n = sentinelOrbParticles(places);
     for (int i = 0; i < n; i++) {
-        const float *p = strands.positions[places[i]];
+        const float *p = s.positions[places[i]];
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         glPushMatrix();
         glTranslatef(p[0], p[1], p[2]);
@@ -192,21 +197,17 @@ static void drawOrbsAndLines() {
         moskDrawMesh(orbMesh, 0);
         glPopMatrix();
     }
-    glPushMatrix();
     glLineWidth(3.0f);
     for (int j = 0; j < sentinelStrandCount; j++) {
         n = sentinelLineParticles(j, places);
-        glPushMatrix();
         glBegin(GL_LINE_STRIP);
         for (int i = 0; i < n; i++) {
-            const float *p = strands.positions[places[i]];
+            const float *p = s.positions[places[i]];
             glColor4f(0.5f, 0.4f, 0.9f, 1.0f);
             glVertex3f(p[0], p[1], p[2]);
         }
         glEnd();
-        glPopMatrix();
     }
-    glPopMatrix();
 }
 
 void sceneSentinel(float x) {
@@ -218,7 +219,7 @@ void sceneSentinel(float x) {
     drawCorridor(x, 0);
     drawSentinel(x, v.camera);
     computeSentinelStrands(x, &strands);
-    drawOrbsAndLines();
+    drawStrandOrbsAndLines(strands);
     for (int i = 0; i < sentinelStrandParticles; i++) {
         strandFade[i] = 0.0f;
         strandNumbers[i] = 0;

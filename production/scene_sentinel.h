@@ -27,6 +27,11 @@ int sentinelLineParticles(int j, int out[sentinelStrandLength]);
 // Particle numbers where the orbs sit; returns their count.
 int sentinelOrbParticles(int out[sentinelStrandCount]);
 
-// The figure's five eyes at time x, drawn in the figure's frame with their
-// own texture set-up, which stays bound afterwards.
+// The figure's five eyes at time x, drawn white in the figure's frame with
+// their own texture set-up, which stays bound afterwards.
 void drawFigureEyes(float x);
+// The same eyes turned by `turn` degrees, in the current colour.
+void drawEyesTurned(float turn);
+// The orbs near the odd strands' ends and a line along each strand, with the
+// texture set-up in force.
+void drawStrandOrbsAndLines(const SentinelStrands &s);

@@ -228,29 +228,8 @@ static void bindBody(const Camera &camera, const WalkerLook &look, int finalVers
                      sentinelDamagedTexture, 0, CombineDot3, BlendAdd, BlendMultiply);
 }
 
-// The five eyes, each turning about its own axis.
-static void drawEyes(float x) {
-    static const float eyes[5][7] = {
-        {0.0f, -1.97f, 0.22f, -0.2f, 1.0f, 0.6f, 0.15f},
-        {-0.415f, -1.8f, 0.44f, -0.27f, 1.1f, 0.5f, 0.095f},
-        {0.415f, -1.8f, 0.44f, -0.32f, 0.9f, 0.3f, 0.095f},
-        {-0.325f, -2.005f, 0.06f, -0.2f, 0.8f, 0.4f, 0.095f},
-        {0.325f, -2.005f, 0.06f, 0.27f, 1.2f, 0.39f, 0.095f},
-    };
-    moskBindTextures(eyetexTexture, 0, uvtest_envi, TexSphereMap, eyetexTexture, 0,
-                     eyetexRedTexture, 0, BlendMultiply, BlendMultiply, BlendAdd);
-    const float turn = 35.0f * sinf(pi * x * 3.0f * 2.0f);
-    for (const float *e : eyes) {
-        glPushMatrix();
-        glTranslatef(e[0], e[1], e[2]);
-        glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-        glRotatef(turn, e[3], e[4], e[5]);
-        glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
-        glScalef(e[6], e[6], e[6]);
-        moskDrawMesh(eyeMesh, 0);
-        glPopMatrix();
-    }
-}
+// The five eyes, turning twice as fast as the corridor figure's.
+static void drawEyes(float x) { drawEyesTurned(35.0f * sinf(pi * x * 3.0f * 2.0f)); }
 
 // The body leaning with its velocity, its flowers and its eyes.
 static void drawBody(float x, const Camera &camera, const WalkerLook &look, int finalVersion) {
