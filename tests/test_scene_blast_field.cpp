@@ -215,11 +215,7 @@ TEST_F(BlastFieldDraw, StatueShowsInTheUndersideView) {
     std::vector<Rgba> with = readPixels(0, picY, picW, picH);
     drawnVertices(15.2f, &sentinelMesh);
     std::vector<Rgba> without = readPixels(0, picY, picW, picH);
-    int differing = 0;
-    for (size_t i = 0; i < with.size(); i++)
-        differing += std::abs(with[i].r - without[i].r) + std::abs(with[i].g - without[i].g) +
-                         std::abs(with[i].b - without[i].b) >
-                     24;
+    long differing = countDifferingPixels(with, without);
     EXPECT_GT(differing, picW * picH / 20);
 }
 

@@ -306,11 +306,7 @@ TEST_F(SeaFlightDraw, PanelsFillMuchOfTheOpening) {
     drawnVertices(0.0f, nullptr);
     panelMeshA = kept[0], panelMeshB = kept[1], panelMeshC = kept[2], panelMeshD = kept[3];
     std::vector<Rgba> without = readPixels(0, picY, picW, picH);
-    int differing = 0;
-    for (size_t i = 0; i < with.size(); i++)
-        differing += std::abs(with[i].r - without[i].r) + std::abs(with[i].g - without[i].g) +
-                         std::abs(with[i].b - without[i].b) >
-                     24;
+    long differing = countDifferingPixels(with, without);
     EXPECT_GT(differing, picW * picH / 5);
 }
 

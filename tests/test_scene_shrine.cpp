@@ -501,11 +501,7 @@ TEST_F(ShrineGl, GrowthSproutsFrom44_9) {
     resetGrowth();
     std::vector<Rgba> cold = renderShrine(46.0f);
     EXPECT_EQ(lastSegment, 1);
-    long differing = 0;
-    for (size_t i = 0; i < grown.size(); i++)
-        differing += std::abs(grown[i].r - cold[i].r) + std::abs(grown[i].g - cold[i].g) +
-                         std::abs(grown[i].b - cold[i].b) >
-                     24;
+    long differing = countDifferingPixels(grown, cold);
     EXPECT_GT(differing, picW * picH / 200);
     resetGrowth();
 }

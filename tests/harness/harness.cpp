@@ -48,6 +48,14 @@ std::vector<Rgba> readPixels(int x, int y, int w, int h) {
     return px;
 }
 
+long countDifferingPixels(const std::vector<Rgba> &a, const std::vector<Rgba> &b, int threshold) {
+    long n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        n += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b) >
+             threshold;
+    return n;
+}
+
 void meanColour(int x, int y, int w, int h, double out[4]) {
     std::vector<Rgba> px = readPixels(x, y, w, h);
     double s[4] = {0, 0, 0, 0};

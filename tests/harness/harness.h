@@ -34,6 +34,10 @@ struct Rgba {
 };
 // Reads back a rectangle of the back buffer (rows bottom-up, as GL gives them).
 std::vector<Rgba> readPixels(int x, int y, int w, int h);
+// Pixels of two equal-sized read-backs whose RGB differences sum to more
+// than `threshold`.
+long countDifferingPixels(const std::vector<Rgba> &a, const std::vector<Rgba> &b,
+                          int threshold = 24);
 // Mean colour of a rectangle of the back buffer, channels 0..255.
 void meanColour(int x, int y, int w, int h, double out[4]);
 
