@@ -232,13 +232,7 @@ TEST_F(Capture, UsageErrors) {
         {"--start", "1"},
         {"--crf", "20"},
     };
-    for (const auto &args : bad) {
-        ChildResult r = runVessels(args);
-        std::string all;
-        for (const auto &a : args) all += a + " ";
-        EXPECT_EQ(r.exitCode, 2) << all;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << all;
-    }
+    expectUsageErrors(bad);
     struct stat st;
     EXPECT_NE(stat(mp4.c_str(), &st), 0);
     EXPECT_NE(stat(out("folder").c_str(), &st), 0);

@@ -231,13 +231,7 @@ TEST_F(FrameRender, UsageErrors) {
         {"--walk-to", "2"},
         {"--walk", "1", "--walk-from", "x"},
     };
-    for (const auto &args : bad) {
-        ChildResult r = runVessels(args);
-        std::string all;
-        for (const auto &a : args) all += a + " ";
-        EXPECT_EQ(r.exitCode, 2) << all;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << all;
-    }
+    expectUsageErrors(bad);
     struct stat st;
     EXPECT_NE(stat(png.c_str(), &st), 0);
 

@@ -153,3 +153,13 @@ std::string makeTempDir() {
     const char *d = mkdtemp(tmpl);
     return d ? d : "";
 }
+
+void expectUsageErrors(const std::vector<std::vector<std::string>> &argLists) {
+    for (const auto &args : argLists) {
+        ChildResult r = runVessels(args);
+        std::string all;
+        for (const auto &a : args) all += a + " ";
+        EXPECT_EQ(r.exitCode, 2) << all;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << all;
+    }
+}

@@ -70,6 +70,9 @@ struct ChildResult {
 // child instead of exhausting the machine.
 ChildResult runVessels(const std::vector<std::string> &args, double timeoutSeconds = 60,
                        const std::string &workDir = VESSELS_SOURCE_DIR, long memoryLimitMb = 0);
+// Expects each argument list to be refused as a usage error: exit code 2 and
+// the usage text on stderr.
+void expectUsageErrors(const std::vector<std::vector<std::string>> &argLists);
 // Runs any program the same way.
 ChildResult runProgram(const std::string &path, const std::vector<std::string> &args,
                        double timeoutSeconds = 60, const std::string &workDir = VESSELS_SOURCE_DIR,
