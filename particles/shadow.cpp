@@ -102,21 +102,57 @@ static void shadeGroup(const ShadowDirection *P, const int32_t *slots, int np,
     for (; j < np; j++) shadeOne(P[j], O, no, slotOf(light, slots, j), radius, k);
 }
 
+// Particles with n . u >= 0 to the positive list, the others to the
+// negative one, both in input order with their light slots.
+static void partitionParticles(const ShadowDirection *P, const int32_t *slots, int np,
+                               const float *n, ShadowDirection *posP, int32_t *posS, int *npp,
+                               float *posSum, ShadowDirection *negP, int32_t *negS, int *nnp,
+                               float *negSum) {
+    int kp = 0, kn = 0;
+#ifdef __SSE2__
+    __m128 sp = _mm_setzero_ps(), sn = _mm_setzero_ps();
+#else
+    float sp[3] = {0, 0, 0}, sn[3] = {0, 0, 0};
+#endif
+    for (int i = 0; i < np; i++) {
+        const float *u = P[i].dir;
+        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
+        int32_t slot = slots ? slots[i] : i;
+        posP[kp] = P[i];
+        posS[kp] = slot;
+        negP[kn] = P[i];
+        negS[kn] = slot;
+        kp += positive;
+        kn += !positive;
+#ifdef __SSE2__
+        __m128 rec = _mm_loadu_ps(u), side = _mm_castsi128_ps(_mm_set1_epi32(-positive));
+        sp = _mm_add_ps(sp, _mm_and_ps(side, rec));
+        sn = _mm_add_ps(sn, _mm_andnot_ps(side, rec));
+#else
+        for (int k = 0; k < 3; k++) (positive ? sp : sn)[k] += u[k];
+#endif
+    }
+#ifdef __SSE2__
+    _mm_storeu_ps(posSum, sp);
+    _mm_storeu_ps(negSum, sn);
+#else
+    for (int k = 0; k < 3; k++) posSum[k] = sp[k], negSum[k] = sn[k];
+#endif
+    *npp = kp;
+    *nnp = kn;
+}
+
 // The recursion proper. Particle j's light value is light[slots[j]] (light[j]
 // without slots); each particle lands in exactly one leaf, which updates its
 // value in place.
 static void shadowSplit(const ShadowDirection *P, const int32_t *slots, int np,
-                        const ShadowDirection *O, int no, float *light, float radius, int depth) {
+                        const ShadowDirection *O, int no, float *light, float radius, int depth,
+                        const float *sum) {
     if (depth == 0 || np < 10 || (long long)np * no < 100 || no < 2) {
         shadeGroup(P, slots, np, O, no, light, radius);
         return;
     }
-    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-    for (int i = 0; i < np; i++) {
-        sx += P[i].dir[0];
-        sy += P[i].dir[1];
-        sz += P[i].dir[2];
-    }
+    float sx = sum[0], sy = sum[1], sz = sum[2];
 
     // Plane through the light containing the mean direction, alternating
     // between two families so that successive splits cross.
@@ -163,21 +199,15 @@ static void shadowSplit(const ShadowDirection *P, const int32_t *slots, int np,
         npo += h >= -radius;
         nno += h <= radius;
     }
+    // Each side's direction sum, for its own split, is taken on the way: a
+    // particle of the other side adds exactly 0, so the sums are those of
+    // the two lists added up in their order.
+    float posSum[4], negSum[4];
     int npp = 0, nnp = 0;
-    for (int i = 0; i < np; i++) {
-        const float *u = P[i].dir;
-        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
-        int32_t slot = slots ? slots[i] : i;
-        posP[npp] = P[i];
-        posS[npp] = slot;
-        negP[nnp] = P[i];
-        negS[nnp] = slot;
-        npp += positive;
-        nnp += !positive;
-    }
+    partitionParticles(P, slots, np, n, posP, posS, &npp, posSum, negP, negS, &nnp, negSum);
 
-    shadowSplit(posP, posS, npp, posO, npo, light, radius, depth - 1);
-    shadowSplit(negP, negS, nnp, negO, nno, light, radius, depth - 1);
+    shadowSplit(posP, posS, npp, posO, npo, light, radius, depth - 1, posSum);
+    shadowSplit(negP, negS, nnp, negO, nno, light, radius, depth - 1, negSum);
     moskTempFree(mark);
 }
 
@@ -217,7 +247,10 @@ float *moskParticleShadow(const float *positions, int count, const float *occlud
 
 void moskShadowRecurse(const ShadowDirection *P, int np, const ShadowDirection *O, int no,
                        float *light, float radius, int depth) {
-    shadowSplit(P, nullptr, np, O, no, light, radius, depth);
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < np; i++)
+        for (int k = 0; k < 3; k++) sum[k] += P[i].dir[k];
+    shadowSplit(P, nullptr, np, O, no, light, radius, depth, sum);
 }
 
 void moskShadowLeaf(const ShadowDirection *P, int np, const ShadowDirection *O, int no,
