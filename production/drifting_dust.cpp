@@ -9,12 +9,22 @@
 
 static const float pi = 3.14159265358979f;
 
+// fmodf(x, 20), exactly and without the library's bit loop: while the
+// quotient stays below 1e11, its double never rounds up to the next whole
+// number and x - 20 q is exact, so only the sign of a zero result may
+// differ, which the callers do not see. Beyond that, the library's fmodf.
+static inline float remainderOf20(float x) {
+    double q = (double)x / 20.0;
+    if (!(q > -1.0e11 && q < 1.0e11)) return fmodf(x, 20.0f);
+    return (float)((double)x - 20.0 * (double)(int64_t)q);
+}
+
 // Offset of a raw coordinate from the centre, wrapped into -10..10 and
 // stretched by the box scale. The remainder is taken positive so that the
 // box stays around the centre also when the centre lies more than 1000
 // units ahead of the raw coordinate.
 static float wrapAround(float raw, float centre, float scale) {
-    float r = fmodf(raw - centre + 1000.0f, 20.0f);
+    float r = remainderOf20(raw - centre + 1000.0f);
     if (r < 0.0f) r += 20.0f;
     return (r - 10.0f) * scale;
 }
