@@ -1,7 +1,7 @@
 // Particle front end and shadows, each beside its baseline in the same run:
 // the radix depth sort against std::stable_sort of the same pairs, the quad
 // builder (CPU part) for 20,000 particles, and the recursive shadow against
-// one brute-force leaf over every particle-occluder pair. Fixed seeds.
+// a plain brute-force leaf over every particle-occluder pair. Fixed seeds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,29 +111,58 @@ void BM_ParticleShadow(benchmark::State &state) {
 }
 BENCHMARK(BM_ParticleShadow);
 
-void BM_ShadowLeafBruteForce(benchmark::State &state) {
-    const ShrineCase &c = shrineCase();
-    auto directions = [&](const std::vector<float> &points) {
-        std::vector<ShadowDirection> d(points.size() / 3);
-        for (size_t i = 0; i < d.size(); i++) {
-            float v[3] = {c.light[0] - points[3 * i], c.light[1] - points[3 * i + 1],
-                          c.light[2] - points[3 * i + 2]};
-            float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            d[i] = {{v[0] / len, v[1] / len, v[2] / len}, len};
+std::vector<ShadowDirection> shrineDirections(const std::vector<float> &points,
+                                              const float *light) {
+    std::vector<ShadowDirection> d(points.size() / 3);
+    for (size_t i = 0; i < d.size(); i++) {
+        float v[3] = {light[0] - points[3 * i], light[1] - points[3 * i + 1],
+                      light[2] - points[3 * i + 2]};
+        float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        d[i] = {{v[0] / len, v[1] / len, v[2] / len}, len};
+    }
+    return d;
+}
+
+// The baseline: the attenuation formula written out plainly, one pair at a
+// time, over every particle-occluder pair. Kept here unchanged so that the
+// ratio does not move when the engine's leaf gets faster.
+void plainLeaf(const ShadowDirection *P, int np, const ShadowDirection *O, int no, float *light,
+               float radius) {
+    float k = 1.0f / (radius * radius);
+    for (int o = 0; o < no; o++) {
+        const float *uo = O[o].dir;
+        float d = O[o].distance, d2 = d * d;
+        for (int j = 0; j < np; j++) {
+            if (!(d + radius < P[j].distance)) continue;
+            const float *uj = P[j].dir;
+            float c = uo[0] * uj[0] + uo[1] * uj[1] + uo[2] * uj[2];
+            if (!(c > 0.0f)) continue;
+            float e = 1.0f - (d2 / c - d2) * k;
+            if (!(e > 0.0f)) continue;
+            float e2 = e * e, e6 = e2 * e2 * e2;
+            light[j] *= 1.0f - e6;
         }
-        return d;
-    };
-    std::vector<ShadowDirection> P = directions(c.particles), O = directions(c.occluders);
+    }
+}
+
+template <void (*leaf)(const ShadowDirection *, int, const ShadowDirection *, int, float *, float)>
+void BM_ShadowAllPairs(benchmark::State &state) {
+    const ShrineCase &c = shrineCase();
+    std::vector<ShadowDirection> P = shrineDirections(c.particles, c.light),
+                                 O = shrineDirections(c.occluders, c.light);
     std::vector<float> light(P.size());
     for (auto _ : state) {
         std::fill(light.begin(), light.end(), 1.0f);
-        moskShadowLeaf(P.data(), (int)P.size(), O.data(), (int)O.size(), light.data(), 0.15f);
+        leaf(P.data(), (int)P.size(), O.data(), (int)O.size(), light.data(), 0.15f);
         benchmark::DoNotOptimize(light.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_ShadowLeafBruteForce);
+// The brute-force baseline the recursion is measured against.
+BENCHMARK_TEMPLATE(BM_ShadowAllPairs, plainLeaf)->Name("BM_ShadowLeafBruteForce");
+// The engine's own leaf over every pair, for the leaf's share of the gain.
+BENCHMARK_TEMPLATE(BM_ShadowAllPairs, moskShadowLeaf)->Name("BM_ShadowLeafEngineAllPairs");
 
 }  // namespace
 

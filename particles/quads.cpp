@@ -74,6 +74,17 @@ void moskBuildParticleQuads(const float *positions, const float *rotations, cons
     }
 }
 
+// i % n, with the division only where i is not already in 0 ... n - 1.
+static inline int wrapIndex(int i, int n) { return (unsigned)i < (unsigned)n ? i : i % n; }
+
+// fmodf(m, 1), exactly: m minus its whole part loses no bits, and only
+// the sign of a zero result may differ, which 1 - weight does not show.
+// Beyond the range of the integer conversion, the library's fmodf.
+static inline float fractionOf(float m) {
+    if (!(m > -2.0e9f && m < 2.0e9f)) return fmodf(m, 1.0f);
+    return m - (float)(int32_t)m;
+}
+
 static inline void cellCoords(float u, float du, float v, float dv, float *out) {
     float u1 = u + du, v1 = v + dv;
     out[0] = u;
@@ -103,16 +114,16 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
         quadCorners(t, positions + 3 * p, s, index, right, up, corners + 12 * j);
 
         float m = (float)nc * fade[p];
-        int f = (int)m % nc;
-        int g = (f + 1) % nc;
-        float weight = fmodf(m, 1.0f);
+        int f = wrapIndex((int)m, nc);
+        int g = f + 1 == nc ? 0 : f + 1;
+        float weight = fractionOf(m);
         float c[4];
         for (int k = 0; k < 3; k++) c[k] = colours ? colourScale * colours[3 * p + k] : colourScale;
         c[3] = 1.0f - weight;
         for (int v = 0; v < 4; v++)
             for (int k = 0; k < 4; k++) cornerColours[16 * j + 4 * v + k] = c[k];
 
-        float v0 = (float)(pnum[p] % nr) / (float)nr;
+        float v0 = (float)wrapIndex(pnum[p], nr) / (float)nr;
         cellCoords((float)f / (float)nc, du, v0, dv, texCoords0 + 8 * j);
         cellCoords((float)g / (float)nc, du, v0, dv, texCoords1 + 8 * j);
     }

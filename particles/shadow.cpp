@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "particles/scratch.h"
 #include "shell/report.h"
@@ -14,6 +17,198 @@ static void directionsTo(const float *light, const float *points, int count, Sha
         for (int k = 0; k < 3; k++) out[i].dir[k] = d[k] / distance;
         out[i].distance = distance;
     }
+}
+
+// The light value of particle j of a group sits at light[slots[j]], or at
+// light[j] without slots: the recursion hands slots down instead of copying
+// light values into every level and back.
+static inline float *slotOf(float *light, const int32_t *slots, int j) {
+    return light + (slots ? slots[j] : j);
+}
+
+// One particle against every occluder, in occluder order.
+static void shadeOne(const ShadowDirection &p, const ShadowDirection *O, int no, float *light,
+                     float radius, float k) {
+    float l = *light;
+    for (int o = 0; o < no; o++) {
+        const float *uo = O[o].dir;
+        float d = O[o].distance, d2 = d * d;
+        if (!(d + radius < p.distance)) continue;
+        float c = uo[0] * p.dir[0] + uo[1] * p.dir[1] + uo[2] * p.dir[2];
+        if (!(c > 0.0f)) continue;
+        float e = 1.0f - (d2 / c - d2) * k;
+        if (!(e > 0.0f)) continue;
+        float e2 = e * e, e6 = e2 * e2 * e2;
+        l *= 1.0f - e6;
+    }
+    *light = l;
+}
+
+#ifdef __SSE2__
+// Four particles at once, each lane doing exactly the scalar steps of
+// shadeOne in the same order, so the result is the same to the bit. A
+// padding lane has distance -inf, which no occluder is nearer than.
+static void shadeFour(const ShadowDirection *four, const ShadowDirection *O, int no, float *l,
+                      float radius, float k) {
+    __m128 ux = _mm_loadu_ps(four[0].dir), uy = _mm_loadu_ps(four[1].dir),
+           uz = _mm_loadu_ps(four[2].dir), dist = _mm_loadu_ps(four[3].dir);
+    _MM_TRANSPOSE4_PS(ux, uy, uz, dist);
+    __m128 lit = _mm_loadu_ps(l);
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), kk = _mm_set1_ps(k);
+    for (int o = 0; o < no; o++) {
+        __m128 rec = _mm_loadu_ps(O[o].dir);
+        __m128 d = _mm_shuffle_ps(rec, rec, _MM_SHUFFLE(3, 3, 3, 3));
+        __m128 d2 = _mm_mul_ps(d, d);
+        __m128 keep = _mm_cmplt_ps(_mm_add_ps(d, _mm_set1_ps(radius)), dist);
+        __m128 c = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(rec, rec, _MM_SHUFFLE(0, 0, 0, 0)), ux),
+                       _mm_mul_ps(_mm_shuffle_ps(rec, rec, _MM_SHUFFLE(1, 1, 1, 1)), uy)),
+            _mm_mul_ps(_mm_shuffle_ps(rec, rec, _MM_SHUFFLE(2, 2, 2, 2)), uz));
+        keep = _mm_and_ps(keep, _mm_cmpgt_ps(c, zero));
+        __m128 e = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(_mm_div_ps(d2, c), d2), kk));
+        keep = _mm_and_ps(keep, _mm_cmpgt_ps(e, zero));
+        __m128 e2 = _mm_mul_ps(e, e);
+        __m128 factor = _mm_sub_ps(one, _mm_mul_ps(_mm_mul_ps(e2, e2), e2));
+        // Skipped lanes multiply by exactly 1.
+        factor = _mm_or_ps(_mm_and_ps(keep, factor), _mm_andnot_ps(keep, one));
+        lit = _mm_mul_ps(lit, factor);
+    }
+    _mm_storeu_ps(l, lit);
+}
+#endif
+
+static void shadeGroup(const ShadowDirection *P, const int32_t *slots, int np,
+                       const ShadowDirection *O, int no, float *light, float radius) {
+    float k = 1.0f / (radius * radius);
+    int j = 0;
+#ifdef __SSE2__
+    for (; j < np; j += 4) {
+        ShadowDirection four[4];
+        float l[4];
+        int lanes = np - j < 4 ? np - j : 4;
+        for (int a = 0; a < 4; a++) {
+            if (a < lanes) {
+                four[a] = P[j + a];
+                l[a] = *slotOf(light, slots, j + a);
+            } else {
+                four[a] = {{0.0f, 0.0f, 0.0f}, -INFINITY};
+                l[a] = 1.0f;
+            }
+        }
+        shadeFour(four, O, no, l, radius, k);
+        for (int a = 0; a < lanes; a++) *slotOf(light, slots, j + a) = l[a];
+    }
+#endif
+    for (; j < np; j++) shadeOne(P[j], O, no, slotOf(light, slots, j), radius, k);
+}
+
+// Particles with n . u >= 0 to the positive list, the others to the
+// negative one, both in input order with their light slots.
+static void partitionParticles(const ShadowDirection *P, const int32_t *slots, int np,
+                               const float *n, ShadowDirection *posP, int32_t *posS, int *npp,
+                               float *posSum, ShadowDirection *negP, int32_t *negS, int *nnp,
+                               float *negSum) {
+    int kp = 0, kn = 0;
+#ifdef __SSE2__
+    __m128 sp = _mm_setzero_ps(), sn = _mm_setzero_ps();
+#else
+    float sp[3] = {0, 0, 0}, sn[3] = {0, 0, 0};
+#endif
+    for (int i = 0; i < np; i++) {
+        const float *u = P[i].dir;
+        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
+        int32_t slot = slots ? slots[i] : i;
+        posP[kp] = P[i];
+        posS[kp] = slot;
+        negP[kn] = P[i];
+        negS[kn] = slot;
+        kp += positive;
+        kn += !positive;
+#ifdef __SSE2__
+        __m128 rec = _mm_loadu_ps(u), side = _mm_castsi128_ps(_mm_set1_epi32(-positive));
+        sp = _mm_add_ps(sp, _mm_and_ps(side, rec));
+        sn = _mm_add_ps(sn, _mm_andnot_ps(side, rec));
+#else
+        for (int k = 0; k < 3; k++) (positive ? sp : sn)[k] += u[k];
+#endif
+    }
+#ifdef __SSE2__
+    _mm_storeu_ps(posSum, sp);
+    _mm_storeu_ps(negSum, sn);
+#else
+    for (int k = 0; k < 3; k++) posSum[k] = sp[k], negSum[k] = sn[k];
+#endif
+    *npp = kp;
+    *nnp = kn;
+}
+
+// The recursion proper. Particle j's light value is light[slots[j]] (light[j]
+// without slots); each particle lands in exactly one leaf, which updates its
+// value in place.
+static void shadowSplit(const ShadowDirection *P, const int32_t *slots, int np,
+                        const ShadowDirection *O, int no, float *light, float radius, int depth,
+                        const float *sum) {
+    if (depth == 0 || np < 10 || (long long)np * no < 100 || no < 2) {
+        shadeGroup(P, slots, np, O, no, light, radius);
+        return;
+    }
+    float sx = sum[0], sy = sum[1], sz = sum[2];
+
+    // Plane through the light containing the mean direction, alternating
+    // between two families so that successive splits cross.
+    float n[3];
+    if (depth % 2 == 0) {
+        n[0] = 0;
+        n[1] = sz;
+        n[2] = -sy;
+    } else {
+        n[0] = sy;
+        n[1] = -sx;
+        n[2] = 0;
+    }
+    float length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    // The mean direction lies on this family's axis: no plane to split by.
+    if (!(length > 0.0f)) {
+        shadeGroup(P, slots, np, O, no, light, radius);
+        return;
+    }
+    for (int k = 0; k < 3; k++) n[k] /= length;
+
+    void *mark = moskTempAlloc(0);
+    ShadowDirection *posO =
+        (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
+    ShadowDirection *negO =
+        (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
+    ShadowDirection *posP =
+        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
+    ShadowDirection *negP =
+        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
+    int32_t *posS = (int32_t *)moskTempAlloc((uint32_t)np * sizeof(int32_t));
+    int32_t *negS = (int32_t *)moskTempAlloc((uint32_t)np * sizeof(int32_t));
+
+    // Occluders are thick: one within radius of the plane shadows both sides.
+    // The lists are filled without branches (each entry is written to both
+    // and kept by advancing a count): the sides are close to random, and
+    // mispredictions would otherwise dominate the whole recursion.
+    int npo = 0, nno = 0;
+    for (int i = 0; i < no; i++) {
+        const float *u = O[i].dir;
+        float h = O[i].distance * (n[0] * u[0] + n[1] * u[1] + n[2] * u[2]);
+        posO[npo] = O[i];
+        negO[nno] = O[i];
+        npo += h >= -radius;
+        nno += h <= radius;
+    }
+    // Each side's direction sum, for its own split, is taken on the way: a
+    // particle of the other side adds exactly 0, so the sums are those of
+    // the two lists added up in their order.
+    float posSum[4], negSum[4];
+    int npp = 0, nnp = 0;
+    partitionParticles(P, slots, np, n, posP, posS, &npp, posSum, negP, negS, &nnp, negSum);
+
+    shadowSplit(posP, posS, npp, posO, npo, light, radius, depth - 1, posSum);
+    shadowSplit(negP, negS, nnp, negO, nno, light, radius, depth - 1, negSum);
+    moskTempFree(mark);
 }
 
 float *moskParticleShadow(const float *positions, int count, const float *occluders,
@@ -52,103 +247,13 @@ float *moskParticleShadow(const float *positions, int count, const float *occlud
 
 void moskShadowRecurse(const ShadowDirection *P, int np, const ShadowDirection *O, int no,
                        float *light, float radius, int depth) {
-    if (depth == 0 || np < 10 || (long long)np * no < 100 || no < 2) {
-        moskShadowLeaf(P, np, O, no, light, radius);
-        return;
-    }
-    float S[3] = {0, 0, 0};
+    float sum[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < np; i++)
-        for (int k = 0; k < 3; k++) S[k] += P[i].dir[k];
-
-    // Plane through the light containing the mean direction, alternating
-    // between two families so that successive splits cross.
-    float n[3];
-    if (depth % 2 == 0) {
-        n[0] = 0;
-        n[1] = S[2];
-        n[2] = -S[1];
-    } else {
-        n[0] = S[1];
-        n[1] = -S[0];
-        n[2] = 0;
-    }
-    float length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    // The mean direction lies on this family's axis: no plane to split by.
-    if (!(length > 0.0f)) {
-        moskShadowLeaf(P, np, O, no, light, radius);
-        return;
-    }
-    for (int k = 0; k < 3; k++) n[k] /= length;
-
-    void *mark = moskTempAlloc(0);
-    ShadowDirection *posO =
-        (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
-    ShadowDirection *negO =
-        (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
-    ShadowDirection *posP =
-        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
-    ShadowDirection *negP =
-        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
-    float *posL = (float *)moskTempAlloc((uint32_t)np * sizeof(float));
-    float *negL = (float *)moskTempAlloc((uint32_t)np * sizeof(float));
-
-    // Occluders are thick: one within radius of the plane shadows both sides.
-    // The lists are filled without branches (each entry is written to both
-    // and kept by advancing a count): the sides are close to random, and
-    // mispredictions would otherwise dominate the whole recursion.
-    int npo = 0, nno = 0;
-    for (int i = 0; i < no; i++) {
-        const float *u = O[i].dir;
-        float h = O[i].distance * (n[0] * u[0] + n[1] * u[1] + n[2] * u[2]);
-        posO[npo] = O[i];
-        negO[nno] = O[i];
-        npo += h >= -radius;
-        nno += h <= radius;
-    }
-    int npp = 0, nnp = 0;
-    for (int i = 0; i < np; i++) {
-        const float *u = P[i].dir;
-        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
-        posP[npp] = P[i];
-        posL[npp] = light[i];
-        negP[nnp] = P[i];
-        negL[nnp] = light[i];
-        npp += positive;
-        nnp += !positive;
-    }
-
-    moskShadowRecurse(posP, npp, posO, npo, posL, radius, depth - 1);
-    moskShadowRecurse(negP, nnp, negO, nno, negL, radius, depth - 1);
-
-    int ip = 0, in = 0;
-    for (int i = 0; i < np; i++) {
-        const float *u = P[i].dir;
-        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
-        // Both candidates are read and one kept, without a branch; the
-        // counts stay below np, the capacity of both lists.
-        float p = posL[ip], q = negL[in];
-        light[i] = positive ? p : q;
-        ip += positive;
-        in += !positive;
-    }
-    moskTempFree(mark);
+        for (int k = 0; k < 3; k++) sum[k] += P[i].dir[k];
+    shadowSplit(P, nullptr, np, O, no, light, radius, depth, sum);
 }
 
 void moskShadowLeaf(const ShadowDirection *P, int np, const ShadowDirection *O, int no,
                     float *light, float radius) {
-    float k = 1.0f / (radius * radius);
-    for (int o = 0; o < no; o++) {
-        const float *uo = O[o].dir;
-        float d = O[o].distance, d2 = d * d;
-        for (int j = 0; j < np; j++) {
-            if (!(d + radius < P[j].distance)) continue;
-            const float *uj = P[j].dir;
-            float c = uo[0] * uj[0] + uo[1] * uj[1] + uo[2] * uj[2];
-            if (!(c > 0.0f)) continue;
-            float e = 1.0f - (d2 / c - d2) * k;
-            if (!(e > 0.0f)) continue;
-            float e2 = e * e, e6 = e2 * e2 * e2;
-            light[j] *= 1.0f - e6;
-        }
-    }
+    shadeGroup(P, nullptr, np, O, no, light, radius);
 }

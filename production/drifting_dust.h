@@ -1,6 +1,6 @@
 // The drifting-dust element: 4000 sprites filling a box that follows a
 // centre point, so the dust seems endless as it drifts past. Keeps nothing
-// between calls.
+// between calls but each sprite's time-independent terms.
 #pragma once
 #include <cstdint>
 

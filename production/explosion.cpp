@@ -1,6 +1,7 @@
 #include "production/explosion.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/mosk.h"
 #include "particles/draw.h"
@@ -67,19 +68,57 @@ static int32_t sheetRow(float value) {
     return row > 7.0f ? 7 : (int32_t)row;
 }
 
+// The terms of a particle that depend on the start only: its brightness,
+// its spin and the three waves of its shape.
+struct ParticleStartTerms {
+    float bright, rot0, wave[3];
+};
+
+// The start terms of every particle of the elements drawn lately, so that
+// an explosion drawn frame after frame works them out once. Entries are
+// found by their start and replaced in turn; the terms are what the
+// formula gives, so a miss only costs time.
+enum { startSlots = 32 };
+struct StartTermCache {
+    float start[startSlots];
+    bool filled[startSlots];
+    int next;
+    ParticleStartTerms terms[startSlots][explosionParticleCount];
+};
+static StartTermCache startTermCache;
+
+static const ParticleStartTerms *startTerms(float start) {
+    StartTermCache &k = startTermCache;
+    for (int s = 0; s < startSlots; s++)
+        if (k.filled[s] && memcmp(&k.start[s], &start, sizeof start) == 0) return k.terms[s];
+    int s = k.next;
+    k.next = (s + 1) % startSlots;
+    for (int n = 0; n < explosionParticleCount; n++) {
+        float i = (float)n;
+        ParticleStartTerms &t = k.terms[s][n];
+        t.bright = 0.45f * sinf(15.352f * start + 0.375f * i) + 0.55f;
+        t.rot0 = 0.45f * sinf(12.953f * start + 0.131f * i) + 0.55f;
+        t.wave[0] = sinf(9.954f * start + 0.3532f * i);
+        t.wave[1] = cosf(13.53f * start + 0.1532f * i);
+        t.wave[2] = sinf(7.39f * start + 0.2789f * i);
+    }
+    k.start[s] = start;
+    k.filled[s] = true;
+    return k.terms[s];
+}
+
 // One particle's position, rotation, size, colour and row (steps of the
 // particle formula in order).
-static void explosionParticle(const Blast &b, float start, float now, const float *p,
-                              const float *d, int n, float *pos, float *rot, float *size,
-                              float *col, int32_t *row) {
+static void explosionParticle(const Blast &b, const ParticleStartTerms &t, float start, float now,
+                              const float *p, const float *d, int n, float *pos, float *rot,
+                              float *size, float *col, int32_t *row) {
     float i = (float)n, sg = (n & 1) ? -1.0f : 1.0f;
-    float c = (0.45f * sinf(15.352f * start + 0.375f * i) + 0.55f) * (2.0f - b.w);
+    float c = t.bright * (2.0f - b.w);
     float size0 = 0.45f * cosf(0.04167f * i + 0.3f * now + 14.15f * start) + 1.55f;
-    float rot0 = 0.45f * sinf(12.953f * start + 0.131f * i) + 0.55f;
+    float rot0 = t.rot0;
     float size1 = (0.5f * cosf(1.32f * c) + 0.5f + rot0) * size0;
-    float shape[3] = {sinf(9.954f * start + 0.3532f * i) + d[0] * (1.0f - b.w),
-                      d[1] * (1.0f - b.w) + cosf(13.53f * start + 0.1532f * i),
-                      d[2] * (1.0f - b.w) - sinf(7.39f * start + 0.2789f * i)};
+    float shape[3] = {t.wave[0] + d[0] * (1.0f - b.w), d[1] * (1.0f - b.w) + t.wave[1],
+                      d[2] * (1.0f - b.w) - t.wave[2]};
     float r[3];
     for (int a = 0; a < 3; a++) {
         float v = (c + size1) * shape[a];
@@ -106,9 +145,10 @@ void explosionParticles(float start, float length, float now, const float *posit
                         const float *drift, float *positions, float *rotations, float *sizes,
                         float *colours, int32_t *rows) {
     Blast b = blastAt(start, length, now, 1.0f);
+    const ParticleStartTerms *terms = startTerms(start);
     for (int n = 0; n < explosionParticleCount; n++)
-        explosionParticle(b, start, now, position, drift, n, positions + 3 * n, rotations + n,
-                          sizes + n, colours + 3 * n, rows + n);
+        explosionParticle(b, terms[n], start, now, position, drift, n, positions + 3 * n,
+                          rotations + n, sizes + n, colours + 3 * n, rows + n);
 }
 
 void drawExplosion(float start, float length, float now, Camera camera, const float *position,

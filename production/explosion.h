@@ -1,6 +1,7 @@
 // The explosion element: 25 spinning metal debris pieces and a ball of 150
-// fire or dust sprites, fully determined by start, length and now. Keeps
-// nothing between calls.
+// fire or dust sprites, fully determined by start, length and now. What it
+// keeps between calls (the sprites' terms for recent starts) saves time
+// only.
 #pragma once
 #include <cstdint>
 

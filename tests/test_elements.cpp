@@ -4,6 +4,7 @@
 // follows its centre.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/mosk.h"
@@ -90,6 +91,39 @@ TEST(ExplosionParticles, StartAtTheCentreWithSizeZeroAndDependOnTheStart) {
     int differ = 0;
     for (int i = 0; i < explosionParticleCount * 3; i++) differ += pos[i] != other[i];
     EXPECT_GT(differ, explosionParticleCount * 2);
+}
+
+// The sprites' start terms are kept for recent starts: a cloud must come out
+// the same whichever clouds, of near or far starts and however many, were
+// worked out in between.
+TEST(ExplosionParticles, SameCloudWhateverWasWorkedOutBefore) {
+    const float position[3] = {4, -2, 9}, drift[3] = {1, 0, 0};
+    struct Cloud {
+        float pos[explosionParticleCount * 3], rot[explosionParticleCount],
+            size[explosionParticleCount], col[explosionParticleCount * 3];
+        int32_t rows[explosionParticleCount];
+        void at(float start, float now, const float *position, const float *drift) {
+            explosionParticles(start, 1.0f, now, position, drift, pos, rot, size, col, rows);
+        }
+    };
+    const float starts[2] = {7.25f, std::nextafter(7.25f, 8.0f)};
+    static Cloud first[2], again;
+    for (int s = 0; s < 2; s++) first[s].at(starts[s], 7.6f, position, drift);
+    static Cloud other;
+    for (int round = 0; round < 3; round++) {
+        for (int k = 0; k < 70; k++)
+            other.at(0.37f * (float)k, 0.37f * (float)k + 0.2f, position, drift);
+        for (int s : {1, 0}) {
+            again.at(starts[s], 7.6f, position, drift);
+            SCOPED_TRACE(testing::Message() << "round " << round << ", start " << s);
+            EXPECT_EQ(memcmp(again.pos, first[s].pos, sizeof again.pos), 0);
+            EXPECT_EQ(memcmp(again.rot, first[s].rot, sizeof again.rot), 0);
+            EXPECT_EQ(memcmp(again.size, first[s].size, sizeof again.size), 0);
+            EXPECT_EQ(memcmp(again.col, first[s].col, sizeof again.col), 0);
+            EXPECT_EQ(memcmp(again.rows, first[s].rows, sizeof again.rows), 0);
+        }
+    }
+    EXPECT_NE(memcmp(first[0].pos, first[1].pos, sizeof first[0].pos), 0);
 }
 
 struct Dust {

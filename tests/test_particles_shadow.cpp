@@ -45,6 +45,50 @@ std::vector<float> bruteForce(const std::vector<float> &particles,
     return lightValues;
 }
 
+// The leaf works on groups of particles at a time: every group size and
+// every tail must give each particle what the formula, pair by pair in
+// occluder order, gives it.
+TEST(ParticleShadow, LeafEqualsThePairByPairFormulaForEveryGroupSize) {
+    Rng rng = rngMake(23);
+    auto direction = [&](float spread, float distance) {
+        float v[3] = {rngRange(rng, -spread, spread), rngRange(rng, -spread, spread), 1};
+        float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return ShadowDirection{{v[0] / len, v[1] / len, v[2] / len}, distance};
+    };
+    std::vector<ShadowDirection> O;
+    for (int i = 0; i < 37; i++) O.push_back(direction(0.05f, rngRange(rng, 0.5f, 3)));
+    O.push_back({{0, 0, -1}, 1});  // behind the light as seen from every particle
+    int darkened = 0, partial = 0;
+    for (int np : {1, 2, 3, 4, 5, 7, 8, 9, 13, 257}) {
+        std::vector<ShadowDirection> P;
+        std::vector<float> light, expected;
+        for (int j = 0; j < np; j++) {
+            P.push_back(direction(0.2f, rngRange(rng, 0.5f, 4)));
+            light.push_back(rngRange(rng, 0.5f, 1));
+        }
+        expected = light;
+        float k = 1.0f / (0.15f * 0.15f);
+        for (int j = 0; j < np; j++)
+            for (const ShadowDirection &o : O) {
+                const ShadowDirection &p = P[j];
+                float d2 = o.distance * o.distance;
+                float c = o.dir[0] * p.dir[0] + o.dir[1] * p.dir[1] + o.dir[2] * p.dir[2];
+                float e = 1.0f - (d2 / c - d2) * k;
+                if (o.distance + 0.15f < p.distance && c > 0 && e > 0)
+                    expected[j] *= 1.0f - e * e * e * e * e * e;
+            }
+        std::vector<float> before = light;
+        moskShadowLeaf(P.data(), np, O.data(), (int)O.size(), light.data(), 0.15f);
+        for (int j = 0; j < np; j++) {
+            ASSERT_NEAR(light[j], expected[j], 1e-6) << "group of " << np << ", particle " << j;
+            darkened += light[j] < before[j];
+            partial += light[j] < before[j] && light[j] > 0.01f * before[j];
+        }
+    }
+    EXPECT_GT(darkened, 100);  // the fixture does reach the formula's branches
+    EXPECT_GT(partial, 10);
+}
+
 TEST(ParticleShadow, NoOccludersLeavesEveryParticleFullyLit) {
     std::vector<float> particles;
     for (int i = 0; i < 500; i++) particles.insert(particles.end(), {(float)i * 0.01f, -1, 2});
