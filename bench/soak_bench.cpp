@@ -1,14 +1,16 @@
 // Loop soak: the whole production three times over with Loop on, at
 // 160 x 90 on the fixed-rate clock, through the main loop's frame function.
 // The rate is 30 frames a second trimmed so that a loop is a whole number
-// of frames: frame k of every loop then shows the same DemoTime.
+// of frames, and the frames sit half a frame past their slots, so that
+// frame k of every loop shows the same DemoTime (to rounding).
 //
 // Prints resident memory after loop 1 and loop 3 (they should differ by
 // less than 1 %), and compares the stateful scenes' deterministic state at
 // 32 matching frames of loop 1 and loop 2: the opening tunnel's particle
-// positions, the reshaped organic tube and the walker. The growths draw
+// positions, the reshaped organic tube and the walker, to within 1e-3 (the
+// loops' times differ by rounding). The growths draw
 // from the one random generator, which is never reseeded, so only their
-// return to the reset state at the loop is compared (at frame 0 of each
+// return to the reset state at the loop is compared (after frame 0 of each
 // loop). Needs a display (xvfb-run). Takes several minutes.
 //
 // Last line: soak: rss_loop1_mb= rss_loop3_mb= rss_change_pct= state_mismatches=
@@ -30,12 +32,6 @@
 
 namespace {
 
-uint64_t fnv(const void *data, size_t n, uint64_t h = 1469598103934665603ull) {
-    const unsigned char *p = (const unsigned char *)data;
-    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 double residentMb() {
     FILE *f = fopen("/proc/self/status", "r");
     if (!f) return 0;
@@ -48,18 +44,25 @@ double residentMb() {
 }
 
 struct Snapshot {
-    uint64_t tunnel, tube, walker;
+    std::vector<float> tunnel, tube, walker;
 };
 
 Snapshot snapshot() {
     Snapshot s;
-    s.tunnel = fnv(tunnelParticles.positions, sizeof tunnelParticles.positions);
-    s.tube = fnv(wavyTubeMesh->positions, sizeof(float) * 3 * wavyTubeMesh->vertexCount);
-    uint64_t h = fnv(walkerLegs, sizeof walkerLegs);
-    h = fnv(bodyOffset, sizeof bodyOffset, h);
-    h = fnv(&travelled, sizeof travelled, h);
-    s.walker = fnv(&simTime, sizeof simTime, h);
+    const float *p = tunnelParticles.positions;
+    s.tunnel.assign(p, p + 3 * tunnelParticleCount);
+    s.tube.assign(wavyTubeMesh->positions, wavyTubeMesh->positions + 3 * wavyTubeMesh->vertexCount);
+    for (const LegState &leg : walkerLegs)
+        for (const auto &joint : leg.joints) s.walker.insert(s.walker.end(), joint, joint + 3);
+    s.walker.insert(s.walker.end(), {bodyOffset[0], bodyOffset[2], travelled, simTime});
     return s;
+}
+
+bool near(const std::vector<float> &a, const std::vector<float> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (!(std::fabs(a[i] - b[i]) <= 1e-3f * (1 + std::fabs(a[i])))) return false;
+    return true;
 }
 
 // The growths' counters: equal at frame 0 of every loop when both were
@@ -79,7 +82,7 @@ int main() {
     const double lengthMs = moskMusicEnd() * 16.0 / 146.0 * 60000.0;
     const long loopFrames = std::lround(lengthMs * 30 / 1000);
     runOptions.fixedFps = loopFrames * 1000.0 / lengthMs;
-    moskMusicSeek(0);
+    moskMusicSeekMs(500.0 / runOptions.fixedFps);
     const long base = framesPresented;
     printf("loop: %ld frames at %.6f frames/s (%.1f s)\n", loopFrames, runOptions.fixedFps,
            lengthMs / 1000);
@@ -93,6 +96,8 @@ int main() {
     for (long f = 0; f < 3 * loopFrames; f++) {
         long loop = f / loopFrames, k = f % loopFrames;
         if (framesPresented - base != f) return printf("frame count out of step\n"), 1;
+        float t = moskMusicTime();
+        moskRenderFrame();
         if (k == 0 && loop < 2) {
             std::vector<double> g = growthCounters();
             if (loop == 0) growth1 = g;
@@ -101,8 +106,6 @@ int main() {
                 mismatches++;
             }
         }
-        float t = moskMusicTime();
-        moskRenderFrame();
         long stride = loopFrames / samples;
         if (loop < 2 && k % stride == 0 && k / stride < samples) {
             int i = (int)(k / stride);
@@ -111,10 +114,10 @@ int main() {
                 loop1[i] = s;
                 times1[i] = t;
             } else {
-                const char *what = s.tunnel != loop1[i].tunnel   ? "tunnel particles"
-                                   : s.tube != loop1[i].tube     ? "tube vertices"
-                                   : s.walker != loop1[i].walker ? "walker"
-                                                                 : nullptr;
+                const char *what = !near(s.tunnel, loop1[i].tunnel)   ? "tunnel particles"
+                                   : !near(s.tube, loop1[i].tube)     ? "tube vertices"
+                                   : !near(s.walker, loop1[i].walker) ? "walker"
+                                                                      : nullptr;
                 if (std::fabs(t - times1[i]) > 1e-3f) {
                     printf("frame %ld: DemoTime %.5f in loop 2, %.5f in loop 1\n", k, t, times1[i]);
                     mismatches++;
