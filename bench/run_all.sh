@@ -57,7 +57,7 @@ run "$bench/particles_bench" --benchmark_format=csv --benchmark_repetitions=3 \
 run "$bench/clock_bench" | grep '^clock: '
 
 run "$bench/texfilters_bench" | awk '/^moskBuildMipmaps .* ms, / {
-  gsub(/,/, ""); printf "texfilters: mipmaps_ms=%s blur_atlas_ms=%s glu_mipmaps_ms=%s ratio=%s\n", $2, $5, $8, $13 }'
+  gsub(/,/, ""); printf "texfilters: mipmaps_ms=%s blur_atlas_ms=%s glu_mipmaps_ms=%s ratio=%s\n", $2, $5, $8, $12 }'
 
 if command -v ffmpeg >/dev/null; then
   run "$root/bench/capture_bench.sh" --start 10 --end 14 | grep '^capture: '
