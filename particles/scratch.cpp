@@ -5,6 +5,26 @@
 
 #include "shell/report.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SCRATCH_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCRATCH_POISON 1
+#endif
+#endif
+
+#ifdef SCRATCH_POISON
+#include <sanitizer/asan_interface.h>
+// AddressSanitizer builds: the free part of the block is poisoned, so a work
+// array read or written past its end (or after its release) is reported
+// where it happens instead of passing unseen inside the block.
+#define scratchPoison(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define scratchUnpoison(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define scratchPoison(p, n) ((void)(p), (void)(n))
+#define scratchUnpoison(p, n) ((void)(p), (void)(n))
+#endif
+
 const uint32_t scratchHeapSize = 33554432;
 
 // Zero-initialised static storage; nothing clears it again.
@@ -14,11 +34,16 @@ static unsigned char *const scratchLimit = scratchBlock + sizeof scratchBlock;
 
 ProfileScope *profileScopeTop;
 
+#ifdef SCRATCH_POISON
+static const bool scratchPoisoned = (scratchPoison(scratchBlock, sizeof scratchBlock), true);
+#endif
+
 void *moskTempAlloc(uint32_t size) {
     uintptr_t p = ((uintptr_t)scratchCurrent + 15) & ~(uintptr_t)15;
     scratchCurrent = (unsigned char *)p;
     if ((uintptr_t)(scratchLimit - scratchCurrent) < size) moskFatal("out of tempmalloc");
     void *result = scratchCurrent;
+    scratchUnpoison(result, size);
     scratchCurrent += size;
     return result;
 }
@@ -28,6 +53,7 @@ void moskTempFree(void *mark) {
     // A mark below the block would hand out memory the heap does not own.
     if ((uintptr_t)m > (uintptr_t)scratchCurrent || (uintptr_t)m < (uintptr_t)scratchBlock)
         moskFatal("tmpfree error");
+    scratchPoison(m, scratchCurrent - m);
     scratchCurrent = m;
 }
 

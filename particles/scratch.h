@@ -37,6 +37,5 @@ ProfileScope *moskNodeNew(const char *label);
 // Pops `scope` (the top) and frees it.
 void moskNodeFree(ProfileScope *scope);
 
-// ---- Test hooks: only for the tests ----
-// Bytes currently taken (alignment included).
+// Bytes currently taken (alignment included); 0 whenever no user is active.
 uint32_t moskTempUsed();

@@ -8,6 +8,7 @@
 #include "engine/mosk.h"
 #include "music/files.h"
 #include "music/music.h"
+#include "particles/scratch.h"
 #include "platform/platform.h"
 #include "production/director.h"
 #include "production/resources.h"
@@ -121,11 +122,20 @@ void moskWindowProc(const PlatEvent &ev) {
     }
 }
 
+void moskCheckFrameBalance() {
+    if (uint32_t used = moskTempUsed())
+        moskFatalf("scratch heap: %u bytes still taken at the end of a frame", used);
+    if (profileScopeTop)
+        moskFatalf("profiling scope \"%s\" still open at the end of a frame",
+                   profileScopeTop->label);
+}
+
 void moskRenderFrame() {
     directorFrame();
     if (showInfo) moskDrawInfoPanel(moskMusicTime());
     moskEndFrame();
     moskCheckGlError();
+    moskCheckFrameBalance();
     framesPresented++;
     if (runOptions.frames > 0 && framesPresented == runOptions.frames) pressEscape();
 }

@@ -15,8 +15,12 @@ void moskWindowProc(const PlatEvent &ev);
 int moskParseOptions(int argc, char **argv);
 // Turns runOptions into the ScreenInfo choices (display mode, aspect...).
 void moskApplyOptions();
-// Renders one frame, always to the end, and checks for GL errors.
+// Renders one frame, always to the end, and checks for GL errors and
+// moskCheckFrameBalance.
 void moskRenderFrame();
+// Fatal when the frame left scratch memory taken or a profiling scope open:
+// either would pile up frame by frame.
+void moskCheckFrameBalance();
 // One turn of the main loop: handle one event, or render one frame when
 // the queue is empty.
 void moskLoopTurn();

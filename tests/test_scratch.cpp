@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "particles/scratch.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -94,6 +95,22 @@ TEST(ScratchFatal, ExhaustionAndBadReleaseAreFatal) {
     // A stale pointer from outside the block is refused too.
     static int elsewhere;
     EXPECT_EXIT(moskTempFree(&elsewhere), ::testing::ExitedWithCode(1), "MOSK: tmpfree error");
+}
+
+TEST(ScratchFatal, FrameBalanceRefusesWhatAFrameLeftBehind) {
+    moskCheckFrameBalance();  // balanced: returns
+    EXPECT_EXIT(
+        {
+            moskTempAlloc(40);
+            moskCheckFrameBalance();
+        },
+        ::testing::ExitedWithCode(1), "MOSK: scratch heap: 40 bytes still taken");
+    EXPECT_EXIT(
+        {
+            moskNodeNew("moskRadixsort");
+            moskCheckFrameBalance();
+        },
+        ::testing::ExitedWithCode(1), "MOSK: profiling scope \"moskRadixsort\" still open");
 }
 
 TEST(ProfileScopes, PushAndPopInNestingOrder) {
