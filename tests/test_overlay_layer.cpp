@@ -388,18 +388,12 @@ TEST_F(OverlayLayer, SegmentLeavesAreEightBladesAboutTheAxis) {
 
 double luminance(const Rgba &p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; }
 
-// Pixels brighter than 230 of 255, and pixels that differ from their right
-// and lower neighbours by more than a tenth of the range (detail).
-void coverage(const Picture &pic, int *bright, int *detail) {
-    *bright = *detail = 0;
-    for (int y = 0; y + 1 < pic.h; y++)
-        for (int x = 0; x + 1 < pic.w; x++) {
-            double l = luminance(pic.at(x, y));
-            *bright += l > 230.0;
-            *detail += std::fabs(l - luminance(pic.at(x + 1, y))) +
-                           std::fabs(l - luminance(pic.at(x, y + 1))) >
-                       25.5;
-        }
+// Pixels at least `by` brighter in `a` than in `b`.
+int brighterPixels(const Picture &a, const Picture &b, double by) {
+    int n = 0;
+    for (int y = 0; y < a.h; y++)
+        for (int x = 0; x < a.w; x++) n += luminance(a.at(x, y)) > luminance(b.at(x, y)) + by;
+    return n;
 }
 
 // The layer alone from 46.5: played from there it has grown into a plant
@@ -415,12 +409,12 @@ TEST(OverlayLayerFrames, PlayedFramesShowTheGrownPlantASeekAFreshStem) {
     Picture g, f;
     ASSERT_TRUE(readPng(grown, &g));
     ASSERT_TRUE(readPng(fresh, &f));
-    int gBright, gDetail, fBright, fDetail;
-    coverage(g, &gBright, &gDetail);
-    coverage(f, &fBright, &fDetail);
-    EXPECT_GT(fBright, 0);
-    EXPECT_GT(gBright, fBright * 3 / 2) << gBright << " vs " << fBright;
-    EXPECT_GT(gDetail, fDetail * 3 / 2) << gDetail << " vs " << fDetail;
+    // The grown plant lights far more of the picture than the fresh stem
+    // does; grain and title are common to both.
+    const int grownOnly = brighterPixels(g, f, 40), freshOnly = brighterPixels(f, g, 40);
+    EXPECT_GT(freshOnly, 0);
+    EXPECT_GT(grownOnly, 3 * freshOnly) << grownOnly << " vs " << freshOnly;
+    EXPECT_GT(grownOnly, g.w * g.h / 100);
     unlink(grown.c_str());
     unlink(fresh.c_str());
     rmdir(dir.c_str());
