@@ -193,12 +193,10 @@ std::vector<Window> runningOrder(float end) {
     std::vector<Window> order;
     const float step = 1.0f / 256;
     for (int i = 0; (float)i * step < end; i++) {
-        FrameValues v = {};
-        v.t = (float)i * step;
-        v.layerThreshold = 1e9f;
-        SceneId id = chooseScene(v, 1).scene;
-        if (order.empty() || order.back().scene != id) order.push_back({id, v.t, v.t});
-        order.back().to = v.t + step;
+        const float t = (float)i * step;
+        SceneId id = sceneChoiceAt(t).scene;
+        if (order.empty() || order.back().scene != id) order.push_back({id, t, t});
+        order.back().to = t + step;
     }
     order.back().to = end;
     return order;

@@ -20,10 +20,7 @@ namespace {
 
 // The scene's arguments the director passes at DemoTime t: x, fl, ac.
 SceneChoice choiceAt(float t) {
-    FrameValues v = {};
-    v.t = t;
-    v.layerThreshold = 1e9f;
-    SceneChoice c = chooseScene(v, 1);
+    SceneChoice c = sceneChoiceAt(t);
     EXPECT_EQ(c.scene, SceneMachineBreakup) << "T " << t;
     return c;
 }

@@ -18,10 +18,7 @@ namespace {
 
 // The scene time the director passes at DemoTime t.
 float sceneTimeAt(float t) {
-    FrameValues v = {};
-    v.t = t;
-    v.layerThreshold = 1e9f;
-    SceneChoice c = chooseScene(v, 1);
+    SceneChoice c = sceneChoiceAt(t);
     EXPECT_EQ(c.scene, SceneSeaFlight) << "T " << t;
     return c.arg[0];
 }

@@ -163,3 +163,10 @@ void expectUsageErrors(const std::vector<std::vector<std::string>> &argLists) {
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << all;
     }
 }
+
+SceneChoice sceneChoiceAt(float t) {
+    FrameValues v = {};
+    v.t = t;
+    v.layerThreshold = 1e9f;
+    return chooseScene(v, 1);
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "production/director.h"
+
 // Opens the window (640 x 480, windowed, 16:9 unless args say otherwise)
 // the first time it is called; later calls do nothing. Extra arguments are
 // demo options, e.g. {"--aspect", "4:3"}.
@@ -28,6 +30,10 @@ class ProductionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { harnessSetupProduction(); }
 };
+
+// The director's choice at DemoTime t with the overlay layer held back: the
+// scene that owns t's stretch of the running order, with its arguments.
+SceneChoice sceneChoiceAt(float t);
 
 struct Rgba {
     uint8_t r, g, b, a;
