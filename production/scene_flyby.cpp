@@ -3,30 +3,12 @@
 #include "engine/mosk.h"
 #include "production/resources.h"
 #include "production/scenes.h"
+#include "production/sky_shells.h"
 
 static const float pi = 3.14159265358979f;
 static const float hazeColour[4] = {0.2f, 0.25f, 0.3f, 1.0f};
 
 static float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
-// The seven turning translucent shells of the sky scenes.
-static void drawSkyShells(float x) {
-    for (int i = 0; i < 7; i++) {
-        float fi = (float)i;
-        float theta = (float)(61 + 4 * (i % 5)) * (0.3f * fi + 0.1f * x) +
-                      10.0f * cosf(0.1f * x * pi * 0.35f + 0.493f * fi) + 33.0f * fi;
-        glPushMatrix();
-        glScalef(0.5f, 0.5f, 0.5f);
-        glScalef(100.0f + 5.0f * fi, 40.0f + 9.0f * fi, 100.0f + 5.0f * fi);
-        glRotatef(theta, 0.0f, 1.0f, 0.0f);
-        glRotatef(90.0f, -1.0f, 0.0f, 0.0f);
-        glRotatef(180.0f, 0.0f, 0.0f, 1.0f);
-        moskBindTexture(skysphere1Texture, 0);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        moskDrawMesh(skyShellMesh, BlendAlpha | NoDepthTest | CullFront);
-        glPopMatrix();
-    }
-}
 
 // One ship: hull with the metal reflection added signed, fittings with it
 // added.
@@ -62,7 +44,7 @@ void sceneFlyby(float x) {
     moskSetCamera(&camera);
     moskFillScreen(hazeColour, 0);
     moskSetFog(hazeColour, 0.0f, sinf(x * pi * 0.25f) * 20.9f + 145.0f);
-    drawSkyShells(x);
+    drawSkyShells(0.1f * x, 0.5f, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glPushMatrix();
     drawShip(15.0f * x - 55.0f, 1.7f * p - 0.7f - 15.0f, 70.0f, 360.0f * (-0.028f * x - 0.23f));

@@ -14,6 +14,7 @@
 #include "production/machine_breakup.h"
 #include "production/resources.h"
 #include "production/scenes.h"
+#include "production/sky_shells.h"
 
 static const float pi = 3.14159265358979f;
 
@@ -199,25 +200,6 @@ static void drawShipMeshes() {
     moskDrawMesh(shipFittingMesh, 0);
 }
 
-static void drawSkyShells(const MachineValues &v) {
-    const float c = 0.8f * (1 - v.fl);
-    for (int i = 0; i < 7; i++) {
-        const float fi = (float)i;
-        const float turn = (float)(61 + 4 * (i % 5)) * (0.3f * fi - v.x) +
-                           10 * cosf(-v.x * pi * 0.35f + 0.493f * fi) + 33 * fi;
-        glPushMatrix();
-        glScalef(0.5f, 1.5f, 0.5f);
-        glScalef(100 + 5 * fi, 40 + 9 * fi, 100 + 5 * fi);
-        glRotatef(turn, 0, 1, 0);
-        glRotatef(90, -1, 0, 0);
-        glRotatef(180, 0, 0, 1);
-        moskBindTexture(skysphere1Texture, 0);
-        glColor4f(c, c, c, c);
-        moskDrawMesh(skyShellMesh, BlendAlpha | NoDepthTest | CullFront);
-        glPopMatrix();
-    }
-}
-
 static void drawSideShips(const MachineValues &v, int finalVersion) {
     static const float place[2][4] = {{-40, 15, 5, 3}, {37, 20, 10, -2.7f}};
     static const float turn[2] = {110, 70};
@@ -378,7 +360,7 @@ static void drawPass(const MachineValues &v, int pass, int finalVersion) {
     moskSetFog(background, 0, machineFogEnd(v));
     glPushMatrix();
     if (pass == 1 || v.q > 0) {
-        drawSkyShells(v);
+        drawSkyShells(-v.x, 1.5f, 0.8f * (1 - v.fl));
         const float c = 1 - v.q;
         glColor4f(c, c, c, 1);
         drawSideShips(v, finalVersion);

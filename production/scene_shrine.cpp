@@ -9,6 +9,7 @@
 #include "production/resources.h"
 #include "production/scenes.h"
 #include "production/shrine_growth.h"
+#include "production/sky_shells.h"
 
 SparkParticles sparkParticles;
 
@@ -153,26 +154,6 @@ static float *shadowField(const float L[3]) {
     return colours;
 }
 
-// Seven turning translucent shells around the whole place.
-static void drawSkyShells(float T, float I) {
-    for (int i = 0; i < 7; i++) {
-        float fi = (float)i;
-        glPushMatrix();
-        glScalef(0.5f, 1.0f, 0.5f);
-        glScalef(100.0f + 5.0f * fi, 40.0f + 9.0f * fi, 100.0f + 5.0f * fi);
-        float turn = (61.0f + 4.0f * (float)(i % 5)) * (0.3f * fi + T) +
-                     10.0f * std::cos(0.35f * T * pi + 0.493f * fi) + 33.0f * fi;
-        glRotatef(turn, 0.0f, 1.0f, 0.0f);
-        glRotatef(90.0f, -1.0f, 0.0f, 0.0f);
-        glRotatef(180.0f, 0.0f, 0.0f, 1.0f);
-        moskBindTexture(skysphere1Texture, 0);
-        glColor4f(I, I, I, I);
-        moskDrawMesh(skyShellMesh, BlendAlpha | NoDepthTest | CullFront);
-        glPopMatrix();
-    }
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
 // Stone lit by the light l (in the mesh's own space) through the pillar
 // programs.
 static void drawStone(const Mesh *mesh, const float l[3], float brie) {
@@ -252,7 +233,8 @@ void sceneShrine(float T, float U, float I) {
     rippleField(T, U);
     float *shadow = shadowField(v.light);
     moskSetFog(v.fogColour, 0.0f, v.farFogEnd);
-    drawSkyShells(T, v.I);
+    drawSkyShells(T, 1.0f, v.I);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawShrine(v, final);
     moskSetFog(v.fogColour, 0.0f, v.nearFogEnd);
     moskDrawParticles(shrineField.positions, shrineField.rotations, shrineField.sizes, shadow,

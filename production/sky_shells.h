@@ -1,0 +1,8 @@
+// The seven turning translucent shells around the sky scenes (the fly-by,
+// the machine break-up and the shrine).
+#pragma once
+
+// Draws the shells at turning time s, scaled by `height` upward and by 0.5
+// across, in grey `level` (alpha too) with skysphere1. Leaves the current
+// colour at `level`.
+void drawSkyShells(float s, float height, float level);
