@@ -23,8 +23,8 @@ int musicChannel = -1;
 static float spectrumBins[platSpectrumBins];
 const float *spectrum = spectrumBins;
 
-// The file stays in memory for the whole run; the PCM is decoded from it.
-static unsigned char *musicFile;
+// The whole track, decoded once at the start; the file's bytes are freed
+// once decoded.
 static PlatPcm musicPcm;
 static bool musicLoop;
 
@@ -122,10 +122,11 @@ void moskMusicPlay(const char *path, float tempo, int loop) {
         return;
     }
     moskSoundInit(tempo);
-    musicFile = moskReadFile(path);
+    unsigned char *file = moskReadFile(path);
     long size = moskFileSize(path);
     PlatDecodeNotes notes;
-    int code = platSoundDecode(musicFile, (size_t)size, &musicPcm, &notes);
+    int code = platSoundDecode(file, (size_t)size, &musicPcm, &notes);
+    free(file);
     if (code != PlatSoundOk)
         moskFatalf("%s: %s%s", path, moskSoundErrorText(code),
                    size == 0 ? " (the file is empty)" : "");
