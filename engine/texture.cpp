@@ -1,8 +1,13 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/heaparray.h"
 #include "engine/mosk.h"
+#include "music/files.h"
 
 const uint32_t textureOptionMask = 0x08000020;
 
@@ -21,6 +26,50 @@ static Texture *newTexture(float scaleS, float scaleT, float scaleR, int width, 
     t->height = height;
     t->flags = flags;
     return t;
+}
+
+// The set-up loads many files several times over with the same alpha file
+// and options; each such load makes the same texels. The first load's GL
+// texture serves them all (each load still gets its own record and
+// scales), which keeps tens of megabytes of texels from being stored
+// twice. A file is known by its identity and time, so one rewritten in
+// between is loaded afresh.
+struct FileStamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    long seconds, nanoseconds;
+    bool operator==(const FileStamp &o) const {
+        return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+               nanoseconds == o.nanoseconds;
+    }
+};
+
+static FileStamp stampOf(const char *path) {
+    FileStamp s = {};
+    struct stat st;
+    if (path && stat(moskDataPath(path).c_str(), &st) == 0)
+        s = {st.st_dev, st.st_ino, st.st_size, (long)st.st_mtim.tv_sec, (long)st.st_mtim.tv_nsec};
+    return s;
+}
+
+struct LoadedTexels {
+    std::string colourPath, alphaPath;
+    FileStamp colourStamp, alphaStamp;
+    RecolourFn recolour;
+    uint32_t flags;
+    Texture *first;    // the load that made the GL texture
+    int usedW, usedH;  // the image's size inside the padded texture
+};
+static std::vector<LoadedTexels> loadedTexels;
+
+static const LoadedTexels *findLoaded(const LoadedTexels &key) {
+    for (const LoadedTexels &e : loadedTexels)
+        if (e.colourPath == key.colourPath && e.alphaPath == key.alphaPath &&
+            e.recolour == key.recolour && e.flags == key.flags &&
+            e.colourStamp == key.colourStamp && e.alphaStamp == key.alphaStamp)
+            return &e;
+    return nullptr;
 }
 
 int moskMaxTextureSide() {
@@ -42,6 +91,26 @@ Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, Recolour
                          float scaleS, float scaleT, float scaleR, RenderFlags options) {
     uint32_t flags = options & textureOptionMask;
     const char *name = colourPath ? colourPath : alphaPath;
+    LoadedTexels key = {colourPath ? colourPath : "",
+                        alphaPath ? alphaPath : "",
+                        stampOf(colourPath),
+                        stampOf(alphaPath),
+                        recolour,
+                        flags,
+                        nullptr,
+                        0,
+                        0};
+    if (const LoadedTexels *e = findLoaded(key)) {
+        const Texture *f = e->first;
+        Texture *t =
+            (Texture *)moskCheckedAlloc(1, sizeof(Texture), true, name, "the texture record");
+        *t = *f;
+        t->scaleS = (float)e->usedW / f->width * scaleS;
+        t->scaleT = (float)e->usedH / f->height * scaleT;
+        t->scaleR = scaleR;
+        moskLoadingStep();
+        return t;
+    }
     // Padded to powers of two, so a side of 1 has no size and any side up
     // to the GL's limit pads to at most that limit (itself a power of two).
     ImagePair pair = moskLoadImagePair(
@@ -68,6 +137,10 @@ Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, Recolour
                                       texels.get());
     moskCheckUpload(name, W, H, gluResult);
     texels.reset();
+    key.first = t;
+    key.usedW = w;
+    key.usedH = h;
+    loadedTexels.push_back(key);
     moskLoadingStep();
     return t;
 }

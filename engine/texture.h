@@ -32,6 +32,8 @@ extern Texture *screenTexture;
 // Either path may be null, not both. Fatal on any bad file, on an image
 // with a side of 1 (it has no power-of-two size), on one larger than the GL
 // takes (checked from the file's header) and on an upload the GL refuses.
+// A later load of the same unchanged files with the same recolouring and
+// options gets its own record but shares the first load's GL texture.
 Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, RecolourFn recolour,
                          float scaleS, float scaleT, float scaleR, RenderFlags options);
 // Every texel (r, g, b, a); fields as passed (sizes should be powers of two).

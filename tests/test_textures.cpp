@@ -68,6 +68,41 @@ TEST_F(Textures, PadsToPowersOfTwoWithOpaqueWhiteAndScalesToTheUsedArea) {
     EXPECT_EQ(readLevel(m, 10).w, 1);
 }
 
+TEST_F(Textures, RepeatedLoadsShareTexelsUntilTheFileIsRewritten) {
+    std::string path = fixture("shared.jpg");
+    auto solid = [&](unsigned char r, unsigned char b) {
+        return writeJpeg(path, 48, 40, 3, [r, b](int, int, unsigned char *o) {
+            o[0] = r;
+            o[1] = 40;
+            o[2] = b;
+        });
+    };
+    ASSERT_TRUE(solid(230, 20));
+    int stepsBefore = loadSteps;
+    Texture *first = moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, 0);
+    Texture *flipped = moskLoadTexture(path.c_str(), nullptr, nullptr, 2, -1, 1, BlendAdd);
+    EXPECT_EQ(loadSteps, stepsBefore + 2) << "every load is a loading step";
+    EXPECT_EQ(flipped->glName, first->glName);
+    EXPECT_NE(flipped, first) << "each load keeps its own record";
+    EXPECT_FLOAT_EQ(flipped->scaleS, 2 * 0.75f);
+    EXPECT_FLOAT_EQ(flipped->scaleT, -0.625f);
+    EXPECT_FLOAT_EQ(first->scaleT, 0.625f);
+
+    // Other texels: another upload, an alpha file, a recolouring.
+    Texture *single = moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, TexNoMipmap);
+    Texture *alpha = moskLoadTexture(path.c_str(), path.c_str(), nullptr, 1, 1, 1, 0);
+    Texture *grey = moskLoadTexture(
+        path.c_str(), nullptr, [](uint32_t p) { return p | 0xffu; }, 1, 1, 1, 0);
+    for (const Texture *t : {single, alpha, grey}) EXPECT_NE(t->glName, first->glName);
+
+    // The same name written again holds another picture.
+    ASSERT_TRUE(solid(20, 230));
+    Texture *rewritten = moskLoadTexture(path.c_str(), nullptr, nullptr, 1, 1, 1, 0);
+    ASSERT_NE(rewritten->glName, first->glName);
+    expectTexel(readLevel(rewritten, 0).at(10, 10), 20, 40, 230, 255, 4, "rewritten file");
+    expectTexel(readLevel(first, 0).at(10, 10), 230, 40, 20, 255, 4, "first load");
+}
+
 TEST_F(Textures, AlphaComesFromTheAlphaImagesRedChannel) {
     std::string path = fixture("ramp.jpg");
     ASSERT_TRUE(writeJpeg(path, 64, 64, 3, [](int x, int y, unsigned char *o) {
