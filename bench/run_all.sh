@@ -12,7 +12,9 @@
 # The benchmarks' own reports go to a log (its path is printed at the end).
 # Needs the main build (tools/setup.sh); starts its own Xvfb unless a
 # DISPLAY is set. RUNS (default 3) sets the runs of the set-up and scene
-# benchmarks. The loop soak (soak_bench.sh) takes long and is not run here.
+# benchmarks, MEMORY_FPS the frame rate of the memory run. The loop soak
+# (build/bench/soak_bench under xvfb-run) takes about 15 minutes and is not
+# run here.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bench="$root/build/bench"
@@ -64,14 +66,16 @@ if command -v ffmpeg >/dev/null; then
 fi
 
 # Peak resident memory of the whole production on the fixed-rate clock at
-# 640 x 360: every frame from the start to the last one of the track.
+# 640 x 360, from the start to the last frame of the track, at MEMORY_FPS
+# frames a second (default 10: every scene and state is reached, at a third
+# of the 30 frames/s run's time).
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 end="$("$root/build/vessels" --frame 1000 --out "$work/x.png" 2>&1 |
   sed -n 's/.*past the end of the track (DemoTime \([0-9.]*\)).*/\1/p' || true)"
 last="$(awk -v e="$end" 'BEGIN { printf "%.3f", e - 0.01 }')"
 echo "== memory: --frame $last --from 0 (track end $end)" >>"$log"
-"$root/build/vessels" --frame "$last" --from 0 --fps 30 --size 640x360 --out "$work/x.png" \
+"$root/build/vessels" --frame "$last" --from 0 --fps "${MEMORY_FPS:-10}" --size 640x360 --out "$work/x.png" \
   >>"$log" 2>&1 &
 pid=$!
 # VmHWM only grows: its last reading is the peak, short of the shutdown.
