@@ -3,6 +3,7 @@
 // from x = 2.5 the particles gather one after another into a box whose
 // text face reads as a panel, while a solid box grows around them.
 #include <GL/gl.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +22,31 @@ enum { ringCount = 250, ringSize = 80 };
 enum { textFirst = 16245, textLines = 57, afterText = 19494 };
 
 // What stays fixed for every particle: the place around the ring, and the
-// lattice noise of each particle (the noise table is fixed after set-up).
+// lattice noise of each particle (the noise table is fixed after set-up)
+// with the three terms the update takes from it, and the spread of the
+// noise's depth term over all particles.
 struct TunnelPlaces {
     bool ready;
     float ringSin[ringSize], ringCos[ringSize];
     int32_t noise[tunnelParticleCount];
+    float sizeNoise[tunnelParticleCount];   // 0.0125 (n mod 64)
+    float pushNoise[tunnelParticleCount];   // 32 - n mod 64
+    float depthNoise[tunnelParticleCount];  // 0.0004 n
+    float depthNoiseLow, depthNoiseHigh;
 };
 TunnelPlaces places;
+
+void prepareNoiseTerms() {
+    places.depthNoiseLow = places.depthNoiseHigh = 0.0004f * (float)places.noise[0];
+    for (int i = 0; i < tunnelParticleCount; i++) {
+        int32_t n = places.noise[i];
+        places.sizeNoise[i] = 0.0125f * (float)(n % 64);
+        places.pushNoise[i] = (float)(32 - n % 64);
+        places.depthNoise[i] = 0.0004f * (float)n;
+        places.depthNoiseLow = std::fmin(places.depthNoiseLow, places.depthNoise[i]);
+        places.depthNoiseHigh = std::fmax(places.depthNoiseHigh, places.depthNoise[i]);
+    }
+}
 
 void preparePlaces() {
     if (places.ready) return;
@@ -43,6 +62,7 @@ void preparePlaces() {
                                       (int32_t)(-717457.0f * places.ringCos[k]) + 1000,
                                       (int32_t)(36957.0f * z0) + 1000);
     }
+    prepareNoiseTerms();
     places.ready = true;
 }
 
@@ -62,32 +82,98 @@ Bend bendAt(float x) {
             std::sin(0.8134 * s) + 3.0};
 }
 
-void bendBy(const Bend &b, float z, float *bx, float *by) {
-    double zd = z;
-    *bx = (float)((std::sin(b.s93 + 0.0973 * zd) +
-                   std::sin(std::sin(b.s123 + 0.04569 * zd) + b.s75 + 0.0525 * zd)) *
-                  b.xGain);
-    *by = (float)((std::sin(0.1297 * zd + b.s48) +
-                   std::sin(std::sin(0.05724 * zd + b.s123) + b.s49 + 0.0989 * zd)) *
-                  b.yGain);
+void bendExact(const Bend &b, double zd, double *bx, double *by) {
+    *bx = (std::sin(b.s93 + 0.0973 * zd) +
+           std::sin(std::sin(b.s123 + 0.04569 * zd) + b.s75 + 0.0525 * zd)) *
+          b.xGain;
+    *by = (std::sin(0.1297 * zd + b.s48) +
+           std::sin(std::sin(0.05724 * zd + b.s123) + b.s49 + 0.0989 * zd)) *
+          b.yGain;
 }
 
-void addBytes(int32_t *__restrict to, const unsigned char *__restrict from, int64_t count) {
-    for (int64_t n = 0; n < count; n++) to[n] += from[n];
+void bendBy(const Bend &b, float z, float *bx, float *by) {
+    double x, y;
+    bendExact(b, z, &x, &y);
+    *bx = (float)x;
+    *by = (float)y;
+}
+
+// The bend over one ring: its particles lie at the ring's depth plus the
+// noise's depth term, a span of under half a unit over which the bend is a
+// slow curve. A cubic through four Chebyshev points of the span stays
+// within 1e-7 units of it and costs no sines per particle.
+struct RingBend {
+    double centre, scale;  // t = (z - centre) scale runs over -1 ... 1
+    double x[4], y[4];     // coefficients of 1, t, t^2, t^3
+};
+
+RingBend ringBend(const Bend &b, float depth) {
+    // cos((2j + 1) PI / 8): the nodes, and the first three Chebyshev
+    // polynomials there.
+    static const double node[4] = {0.92387953251128674, 0.38268343236508978, -0.38268343236508978,
+                                   -0.92387953251128674};
+    double low = (double)depth + places.depthNoiseLow, high = (double)depth + places.depthNoiseHigh;
+    double half = std::fmax(0.5 * (high - low), 1e-3);
+    RingBend rb;
+    rb.centre = 0.5 * (low + high);
+    rb.scale = 1.0 / half;
+    double cx[4] = {}, cy[4] = {};
+    for (int j = 0; j < 4; j++) {
+        double t = node[j], fx, fy;
+        bendExact(b, rb.centre + half * t, &fx, &fy);
+        double T[4] = {0.5, t, 2.0 * t * t - 1.0, (4.0 * t * t - 3.0) * t};
+        for (int k = 0; k < 4; k++) {
+            cx[k] += 0.5 * fx * T[k];
+            cy[k] += 0.5 * fy * T[k];
+        }
+    }
+    // From the Chebyshev basis to powers of t.
+    rb.x[0] = cx[0] - cx[2], rb.x[1] = cx[1] - 3.0 * cx[3], rb.x[2] = 2.0 * cx[2];
+    rb.x[3] = 4.0 * cx[3];
+    rb.y[0] = cy[0] - cy[2], rb.y[1] = cy[1] - 3.0 * cy[3], rb.y[2] = 2.0 * cy[2];
+    rb.y[3] = 4.0 * cy[3];
+    return rb;
+}
+
+// Sixteen image bytes from index at on, wrapping at the image's end.
+__m128i sixteenBytes(int64_t at, int64_t cells) {
+    if (at + 16 <= cells) return _mm_loadu_si128((const __m128i *)(tunnelImage + at));
+    alignas(16) unsigned char bytes[16];
+    for (int q = 0; q < 16; q++) bytes[q] = tunnelImage[(at + q) % cells];
+    return _mm_load_si128((const __m128i *)bytes);
 }
 
 // Five copies of the grey image, each sliding up and down by up to four
-// rows with its own phase, summed cell by cell.
+// rows with its own phase, summed cell by cell: cell n adds image index
+// (start + n) mod cells of every copy. Sixteen cells at a time, summed in
+// 16 bits (5 x 255 fits).
 void buildRowGrid(float x) {
     const int64_t w = tunnelImageWidth, cells = w * tunnelImageHeight;
-    int32_t *grid = tunnelRowGrid;
-    std::fill(grid, grid + cells, 0);
+    int64_t start[5];
     for (int c = 0; c < 5; c++) {
         int64_t mc = (int64_t)(std::sin(456.2387 * c + 0.85 * (double)x) * (double)w * 4.0);
-        // Cell n reads image index (n0 + n) mod cells: two straight runs.
-        int64_t n0 = (mc + 1000000) % cells, head = cells - n0;
-        addBytes(grid, tunnelImage + n0, head);
-        addBytes(grid + head, tunnelImage, n0);
+        start[c] = (mc + 1000000) % cells;
+    }
+    int32_t *grid = tunnelRowGrid;
+    const __m128i zero = _mm_setzero_si128();
+    int64_t n = 0;
+    for (; n + 16 <= cells; n += 16) {
+        __m128i low = zero, high = zero;
+        for (int c = 0; c < 5; c++) {
+            int64_t at = start[c] + n;
+            __m128i bytes = sixteenBytes(at < cells ? at : at - cells, cells);
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+        }
+        _mm_storeu_si128((__m128i *)(grid + n), _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128((__m128i *)(grid + n + 4), _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128((__m128i *)(grid + n + 8), _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128((__m128i *)(grid + n + 12), _mm_unpackhi_epi16(high, zero));
+    }
+    for (; n < cells; n++) {
+        int32_t sum = 0;
+        for (int c = 0; c < 5; c++) sum += tunnelImage[(start[c] + n) % cells];
+        grid[n] = sum;
     }
 }
 
@@ -101,16 +187,17 @@ float ringDepth(int r, float scroll) {
 
 // The particle's place on the tunnel wall: radius of its place around the
 // ring (three lobes turning with time), pushed in and out by the noise near
-// the camera, around the bent centre line.
-void wallPosition(const Bend &bend, float radius, int k, float depth, int32_t n, float *p) {
-    if (depth < 10.0f) radius += (float)(32 - n % 64) * ((10.0f - depth) / 10.0f) * 0.05f;
+// the camera (push is (10 - depth) / 10 there, else 0), around the bent
+// centre line.
+inline void wallPosition(const RingBend &rb, float radius, float push, int k, float depth, int i,
+                         float *p) {
+    radius += places.pushNoise[i] * push * 0.05f;
     p[0] = radius * places.ringSin[k];
     p[1] = -radius * places.ringCos[k];
-    p[2] = depth + 0.0004f * (float)n;
-    float bx, by;
-    bendBy(bend, p[2], &bx, &by);
-    p[0] += bx;
-    p[1] += by;
+    p[2] = depth + places.depthNoise[i];
+    double t = ((double)p[2] - rb.centre) * rb.scale;
+    p[0] += (float)(((rb.x[3] * t + rb.x[2]) * t + rb.x[1]) * t + rb.x[0]);
+    p[1] += (float)(((rb.y[3] * t + rb.y[2]) * t + rb.y[1]) * t + rb.y[0]);
 }
 
 // s^3 of the growing box, s = min(1.75 g, 1); 0 while there is no box.
@@ -209,28 +296,36 @@ void updateTunnelParticles(float x, float scroll, float gather) {
     buildRowGrid(x);
     const Bend bend = bendAt(x);
     float radius[ringSize];
-    for (int k = 0; k < ringSize; k++)
-        radius[k] = 0.95f * sinf(2.0f * pif * x + 6.0f * pif * (float)k / 80.0f) + 2.5f;
-    TunnelParticles &tp = tunnelParticles;
+    int column[ringSize];
     const int w = tunnelImageWidth, h = tunnelImageHeight;
+    for (int k = 0; k < ringSize; k++) {
+        radius[k] = 0.95f * sinf(2.0f * pif * x + 6.0f * pif * (float)k / 80.0f) + 2.5f;
+        column[k] = k * w / ringSize;
+    }
+    TunnelParticles &tp = tunnelParticles;
+    std::fill(tp.colours, tp.colours + 3 * tunnelParticleCount, 1.0f);
     for (int r = 0; r < ringCount; r++) {
+        const int first = ringSize * r;
         float depth = ringDepth(r, scroll);
+        float push = depth < 10.0f ? (10.0f - depth) / 10.0f : 0.0f;
+        // Gathering runs in particle order: the ring's last particle is
+        // the last to leave the wall.
+        bool onWall = !(tunnelGatherAmount(gather, first + ringSize - 1) > 0.0f);
+        RingBend rb = onWall ? ringBend(bend, depth) : RingBend{};
+        const int32_t *gridRow = tunnelRowGrid + w * (r % h);
         for (int k = 0; k < ringSize; k++) {
-            int i = ringSize * r + k;
-            int32_t n = places.noise[i];
-            float size = (depth - 0.0125f * (float)(n % 64)) * 30.0f / 250.0f;
+            int i = first + k;
+            float size = (depth - places.sizeNoise[i]) * 30.0f / 250.0f;
             tp.sizes[i] = std::fmin(std::fmax(size, 0.0f), 1.0f);
-            float *colour = tp.colours + 3 * i;
-            colour[0] = colour[1] = colour[2] = 1.0f;
             float *p = tp.positions + 3 * i;
             float m = tunnelGatherAmount(gather, i);
             if (m > 0.0f) {
                 const float *target = tp.targets + 3 * i;
                 for (int a = 0; a < 3; a++) p[a] += m * (target[a] - p[a]);
             } else {
-                wallPosition(bend, radius[k], k, depth, n, p);
+                wallPosition(rb, radius[k], push, k, depth, i, p);
             }
-            tp.rows[i] = tunnelSpriteRow(tunnelRowGrid[k * w / ringSize + w * (r % h)]);
+            tp.rows[i] = tunnelSpriteRow(gridRow[column[k]]);
         }
     }
 }
