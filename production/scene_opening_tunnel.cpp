@@ -98,40 +98,55 @@ void bendBy(const Bend &b, float z, float *bx, float *by) {
     *by = (float)y;
 }
 
+// The exact bend of this frame on a grid of depths first + j step over the
+// span the rings cover (a quarter unit apart unless the span is huge).
+enum { bendNodesMax = 1024 };
+struct BendTable {
+    double first, step;
+    int count;
+    double x[bendNodesMax], y[bendNodesMax];
+};
+BendTable bendTable;
+
+void fillBendTable(const Bend &b, double low, double high) {
+    BendTable &t = bendTable;
+    double span = std::fmin(std::fmax(high - low, 0.0), 1e9);  // NaN gives 0
+    t.step = std::fmax(0.25, span / (bendNodesMax - 4));
+    t.first = low - t.step;
+    t.count = (int)(span / t.step) + 4;
+    for (int j = 0; j < t.count; j++) bendExact(b, t.first + j * t.step, &t.x[j], &t.y[j]);
+}
+
 // The bend over one ring: its particles lie at the ring's depth plus the
 // noise's depth term, a span of under half a unit over which the bend is a
-// slow curve. A cubic through four Chebyshev points of the span stays
-// within 1e-7 units of it and costs no sines per particle.
+// slow curve. The cubic through the four grid points around the span stays
+// within about 1e-6 units of it and costs no sines per particle.
 struct RingBend {
-    double centre, scale;  // t = (z - centre) scale runs over -1 ... 1
+    double centre, scale;  // t = (z - centre) scale, 0 ... 3 over the four points
     double x[4], y[4];     // coefficients of 1, t, t^2, t^3
 };
 
-RingBend ringBend(const Bend &b, float depth) {
-    // cos((2j + 1) PI / 8): the nodes, and the first three Chebyshev
-    // polynomials there.
-    static const double node[4] = {0.92387953251128674, 0.38268343236508978, -0.38268343236508978,
-                                   -0.92387953251128674};
-    double low = (double)depth + places.depthNoiseLow, high = (double)depth + places.depthNoiseHigh;
-    double half = std::fmax(0.5 * (high - low), 1e-3);
+// Powers of t of the cubic through f[0..3] at t = 0, 1, 2, 3.
+void cubicThrough(const double *f, double *c) {
+    double d1 = f[1] - f[0], d2 = f[2] - 2.0 * f[1] + f[0];
+    double d3 = f[3] - 3.0 * f[2] + 3.0 * f[1] - f[0];
+    c[0] = f[0];
+    c[1] = d1 - 0.5 * d2 + d3 / 3.0;
+    c[2] = 0.5 * (d2 - d3);
+    c[3] = d3 / 6.0;
+}
+
+RingBend ringBend(float depth) {
+    const BendTable &t = bendTable;
+    double middle = (double)depth + 0.5 * (places.depthNoiseLow + places.depthNoiseHigh);
+    // The span's middle falls between the second and the third point.
+    double at = std::floor((middle - t.first) / t.step) - 1.0;
+    int j = (int)std::fmin(std::fmax(at, 0.0), t.count - 4.0);
     RingBend rb;
-    rb.centre = 0.5 * (low + high);
-    rb.scale = 1.0 / half;
-    double cx[4] = {}, cy[4] = {};
-    for (int j = 0; j < 4; j++) {
-        double t = node[j], fx, fy;
-        bendExact(b, rb.centre + half * t, &fx, &fy);
-        double T[4] = {0.5, t, 2.0 * t * t - 1.0, (4.0 * t * t - 3.0) * t};
-        for (int k = 0; k < 4; k++) {
-            cx[k] += 0.5 * fx * T[k];
-            cy[k] += 0.5 * fy * T[k];
-        }
-    }
-    // From the Chebyshev basis to powers of t.
-    rb.x[0] = cx[0] - cx[2], rb.x[1] = cx[1] - 3.0 * cx[3], rb.x[2] = 2.0 * cx[2];
-    rb.x[3] = 4.0 * cx[3];
-    rb.y[0] = cy[0] - cy[2], rb.y[1] = cy[1] - 3.0 * cy[3], rb.y[2] = 2.0 * cy[2];
-    rb.y[3] = 4.0 * cy[3];
+    rb.centre = t.first + j * t.step;
+    rb.scale = 1.0 / t.step;
+    cubicThrough(t.x + j, rb.x);
+    cubicThrough(t.y + j, rb.y);
     return rb;
 }
 
@@ -198,6 +213,64 @@ inline void wallPosition(const RingBend &rb, float radius, float push, int k, fl
     double t = ((double)p[2] - rb.centre) * rb.scale;
     p[0] += (float)(((rb.x[3] * t + rb.x[2]) * t + rb.x[1]) * t + rb.x[0]);
     p[1] += (float)(((rb.y[3] * t + rb.y[2]) * t + rb.y[1]) * t + rb.y[0]);
+}
+
+// Four bends of one ring at the depths z, as wallPosition works them out.
+inline __m128d cubicAt(const double *c, __m128d t) {
+    __m128d v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(c[3]), t), _mm_set1_pd(c[2]));
+    v = _mm_add_pd(_mm_mul_pd(v, t), _mm_set1_pd(c[1]));
+    return _mm_add_pd(_mm_mul_pd(v, t), _mm_set1_pd(c[0]));
+}
+
+inline void fourBends(const RingBend &rb, __m128 z, __m128 *bx, __m128 *by) {
+    const __m128d centre = _mm_set1_pd(rb.centre), scale = _mm_set1_pd(rb.scale);
+    __m128d low = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(z), centre), scale);
+    __m128d high = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(z, z)), centre), scale);
+    *bx = _mm_movelh_ps(_mm_cvtpd_ps(cubicAt(rb.x, low)), _mm_cvtpd_ps(cubicAt(rb.x, high)));
+    *by = _mm_movelh_ps(_mm_cvtpd_ps(cubicAt(rb.y, low)), _mm_cvtpd_ps(cubicAt(rb.y, high)));
+}
+
+// Four particles' x, y and z written as x y z x y z ...
+inline void storeFourXyz(__m128 x, __m128 y, __m128 z, float *p) {
+    __m128 xy01 = _mm_unpacklo_ps(x, y), xy23 = _mm_unpackhi_ps(x, y);
+    __m128 z0x1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));
+    __m128 y1z1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));
+    __m128 z2x3 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(3, 3, 2, 2));
+    __m128 y3z3 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(3, 3, 3, 3));
+    _mm_storeu_ps(p, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(p + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));
+    _mm_storeu_ps(p + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// A ring wholly on the wall: wallPosition four particles at a time, with
+// the same operations in each lane.
+void wallRing(const RingBend &rb, const float *radius, float push, float depth, int first) {
+    const __m128 pushBy = _mm_set1_ps(push), share = _mm_set1_ps(0.05f);
+    const __m128 depths = _mm_set1_ps(depth), sign = _mm_set1_ps(-0.0f);
+    for (int k = 0; k < ringSize; k += 4) {
+        int i = first + k;
+        __m128 noise = _mm_mul_ps(_mm_loadu_ps(places.pushNoise + i), pushBy);
+        __m128 r = _mm_add_ps(_mm_loadu_ps(radius + k), _mm_mul_ps(noise, share));
+        __m128 x = _mm_mul_ps(r, _mm_loadu_ps(places.ringSin + k));
+        __m128 y = _mm_mul_ps(_mm_xor_ps(r, sign), _mm_loadu_ps(places.ringCos + k));
+        __m128 z = _mm_add_ps(depths, _mm_loadu_ps(places.depthNoise + i));
+        __m128 bx, by;
+        fourBends(rb, z, &bx, &by);
+        storeFourXyz(_mm_add_ps(x, bx), _mm_add_ps(y, by), z, tunnelParticles.positions + 3 * i);
+    }
+}
+
+// Sprite sizes of a ring: (depth - noise term) 30 / 250, kept within 0 ... 1.
+void ringSizes(float depth, int first) {
+    const __m128 depths = _mm_set1_ps(depth), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (int k = 0; k < ringSize; k += 4) {
+        int i = first + k;
+        __m128 size =
+            _mm_mul_ps(_mm_sub_ps(depths, _mm_loadu_ps(places.sizeNoise + i)), _mm_set1_ps(30.0f));
+        size = _mm_div_ps(size, _mm_set1_ps(250.0f));
+        // max gives 0 for NaN, as fmax does.
+        _mm_storeu_ps(tunnelParticles.sizes + i, _mm_min_ps(_mm_max_ps(size, zero), one));
+    }
 }
 
 // s^3 of the growing box, s = min(1.75 g, 1); 0 while there is no box.
@@ -294,7 +367,6 @@ int tunnelTextScroll(float x) { return (int)(1000.0f * x) % textImageWidth; }
 void updateTunnelParticles(float x, float scroll, float gather) {
     preparePlaces();
     buildRowGrid(x);
-    const Bend bend = bendAt(x);
     float radius[ringSize];
     int column[ringSize];
     const int w = tunnelImageWidth, h = tunnelImageHeight;
@@ -304,29 +376,40 @@ void updateTunnelParticles(float x, float scroll, float gather) {
     }
     TunnelParticles &tp = tunnelParticles;
     std::fill(tp.colours, tp.colours + 3 * tunnelParticleCount, 1.0f);
+    float depths[ringCount];
+    double low = INFINITY, high = -INFINITY;
+    for (int r = 0; r < ringCount; r++) {
+        depths[r] = ringDepth(r, scroll);
+        low = std::fmin(low, (double)depths[r] + places.depthNoiseLow);
+        high = std::fmax(high, (double)depths[r] + places.depthNoiseHigh);
+    }
+    fillBendTable(bendAt(x), low, high);
     for (int r = 0; r < ringCount; r++) {
         const int first = ringSize * r;
-        float depth = ringDepth(r, scroll);
+        float depth = depths[r];
         float push = depth < 10.0f ? (10.0f - depth) / 10.0f : 0.0f;
-        // Gathering runs in particle order: the ring's last particle is
-        // the last to leave the wall.
-        bool onWall = !(tunnelGatherAmount(gather, first + ringSize - 1) > 0.0f);
-        RingBend rb = onWall ? ringBend(bend, depth) : RingBend{};
-        const int32_t *gridRow = tunnelRowGrid + w * (r % h);
-        for (int k = 0; k < ringSize; k++) {
-            int i = first + k;
-            float size = (depth - places.sizeNoise[i]) * 30.0f / 250.0f;
-            tp.sizes[i] = std::fmin(std::fmax(size, 0.0f), 1.0f);
-            float *p = tp.positions + 3 * i;
-            float m = tunnelGatherAmount(gather, i);
-            if (m > 0.0f) {
-                const float *target = tp.targets + 3 * i;
-                for (int a = 0; a < 3; a++) p[a] += m * (target[a] - p[a]);
-            } else {
-                wallPosition(rb, radius[k], push, k, depth, i, p);
+        ringSizes(depth, first);
+        // Gathering runs in particle order: the ring's first particle is the
+        // first to leave the wall, its last the last.
+        if (!(tunnelGatherAmount(gather, first) > 0.0f)) {
+            wallRing(ringBend(depth), radius, push, depth, first);
+        } else {
+            bool onWall = !(tunnelGatherAmount(gather, first + ringSize - 1) > 0.0f);
+            RingBend rb = onWall ? ringBend(depth) : RingBend{};
+            for (int k = 0; k < ringSize; k++) {
+                int i = first + k;
+                float *p = tp.positions + 3 * i;
+                float m = tunnelGatherAmount(gather, i);
+                if (m > 0.0f) {
+                    const float *target = tp.targets + 3 * i;
+                    for (int a = 0; a < 3; a++) p[a] += m * (target[a] - p[a]);
+                } else {
+                    wallPosition(rb, radius[k], push, k, depth, i, p);
+                }
             }
-            tp.rows[i] = tunnelSpriteRow(gridRow[column[k]]);
         }
+        const int32_t *gridRow = tunnelRowGrid + w * (r % h);
+        for (int k = 0; k < ringSize; k++) tp.rows[first + k] = tunnelSpriteRow(gridRow[column[k]]);
     }
 }
 
