@@ -38,8 +38,9 @@ static void growIndices(QuadTables *t, uint32_t need) {
 }
 
 // The particles come in depth order, scattered over the input arrays:
-// their data is fetched this many particles ahead.
-enum { prefetchDistance = 12 };
+// their data is fetched this many particles ahead, far enough to cover the
+// misses left by the GL work between batches.
+enum { prefetchDistance = 32 };
 
 static inline void prefetch(const void *p) { _mm_prefetch((const char *)p, _MM_HINT_T0); }
 
