@@ -260,6 +260,27 @@ void wallRing(const RingBend &rb, const float *radius, float push, float depth, 
     }
 }
 
+// A ring wholly gathering: each particle moves the share m of the way from
+// where it was toward its target, m = min(gather - 0.000025 i, 1) > 0,
+// four particles (twelve floats) at a time.
+void gatherRing(float gather, int first) {
+    float *p = tunnelParticles.positions + 3 * first;
+    const float *target = tunnelParticles.targets + 3 * first;
+    const __m128 step = _mm_set1_ps(0.000025f), one = _mm_set1_ps(1.0f);
+    for (int k = 0; k < ringSize; k += 4, p += 12, target += 12) {
+        int i = first + k;
+        __m128 numbers = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        __m128 m = _mm_min_ps(_mm_sub_ps(_mm_set1_ps(gather), _mm_mul_ps(step, numbers)), one);
+        const __m128 share[3] = {_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 0, 0)),
+                                 _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 1, 1)),
+                                 _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 3, 3, 2))};
+        for (int q = 0; q < 3; q++) {
+            __m128 from = _mm_loadu_ps(p + 4 * q), to = _mm_loadu_ps(target + 4 * q);
+            _mm_storeu_ps(p + 4 * q, _mm_add_ps(from, _mm_mul_ps(share[q], _mm_sub_ps(to, from))));
+        }
+    }
+}
+
 // Sprite sizes of a ring: (depth - noise term) 30 / 250, kept within 0 ... 1.
 void ringSizes(float depth, int first) {
     const __m128 depths = _mm_set1_ps(depth), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
@@ -383,7 +404,9 @@ void updateTunnelParticles(float x, float scroll, float gather) {
         low = std::fmin(low, (double)depths[r] + places.depthNoiseLow);
         high = std::fmax(high, (double)depths[r] + places.depthNoiseHigh);
     }
-    fillBendTable(bendAt(x), low, high);
+    // Once the last particle has left the wall, no ring needs the bend.
+    if (!(tunnelGatherAmount(gather, tunnelParticleCount - 1) > 0.0f))
+        fillBendTable(bendAt(x), low, high);
     for (int r = 0; r < ringCount; r++) {
         const int first = ringSize * r;
         float depth = depths[r];
@@ -393,9 +416,10 @@ void updateTunnelParticles(float x, float scroll, float gather) {
         // first to leave the wall, its last the last.
         if (!(tunnelGatherAmount(gather, first) > 0.0f)) {
             wallRing(ringBend(depth), radius, push, depth, first);
+        } else if (tunnelGatherAmount(gather, first + ringSize - 1) > 0.0f) {
+            gatherRing(gather, first);
         } else {
-            bool onWall = !(tunnelGatherAmount(gather, first + ringSize - 1) > 0.0f);
-            RingBend rb = onWall ? ringBend(depth) : RingBend{};
+            RingBend rb = ringBend(depth);
             for (int k = 0; k < ringSize; k++) {
                 int i = first + k;
                 float *p = tp.positions + 3 * i;
