@@ -1,6 +1,10 @@
 #include "particles/quads.h"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/mesh.h"
@@ -33,24 +37,80 @@ static void growIndices(QuadTables *t, uint32_t need) {
     t->capacity = need;
 }
 
+// The particles come in depth order, scattered over the input arrays:
+// their data is fetched this many particles ahead, far enough to cover the
+// misses left by the GL work between batches.
+enum { prefetchDistance = 32 };
+
+static inline void prefetch(const void *p) { _mm_prefetch((const char *)p, _MM_HINT_T0); }
+
 // Angle index of particle p: only the low 10 bits count, so 1.0 gives 1023
 // and negative rotations wrap around.
 static inline uint32_t angleIndex(const QuadTables *t, const float *rotations, int32_t p,
-                                  uint32_t rotateBit, uint32_t particleFlags) {
-    if (!(particleFlags & rotateBit)) return 0;
+                                  bool rotate) {
+    if (!rotate) return 0;
     int32_t index = rotations ? (int32_t)(rotations[p] * 1023.0f) : t->randomAngles[p & 1023];
     return (uint32_t)index & 1023u;
 }
 
+// (x, y, z, 0) from three floats, reading nothing past them.
+static inline __m128 loadXyz(const float *p) {
+    __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)p);
+    return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
+}
+
+// (v0, v1, v2, w) from v = (v0, v1, v2, anything).
+static inline __m128 withLast(__m128 v, float w) {
+    __m128 high = _mm_unpacklo_ps(_mm_movehl_ps(v, v), _mm_set_ss(w));  // (v2, w, ...)
+    return _mm_movelh_ps(v, high);
+}
+
+// The twelve corner floats A B C D fill three vectors whose lanes run over
+// x y z x | y z x y | z x y z; each lane is P + a R + b U with a and b
+// among +-s sin and +-s cos. The axes in those lane patterns are fixed per
+// call.
+struct CornerAxes {
+    __m128 r[3], u[3];
+};
+
+static CornerAxes cornerAxes(const float *R, const float *U) {
+    return {{_mm_setr_ps(R[0], R[1], R[2], R[0]), _mm_setr_ps(R[1], R[2], R[0], R[1]),
+             _mm_setr_ps(R[2], R[0], R[1], R[2])},
+            {_mm_setr_ps(U[0], U[1], U[2], U[0]), _mm_setr_ps(U[1], U[2], U[0], U[1]),
+             _mm_setr_ps(U[2], U[0], U[1], U[2])}};
+}
+
+// A = P + sn R + cs U, B = P + cs R - sn U, C = P - sn R - cs U,
+// D = P - cs R + sn U with sn = s sin, cs = s cos of the angle.
 static inline void quadCorners(const QuadTables *t, const float *P, float s, uint32_t index,
-                               const float *R, const float *U, float *out) {
-    float sn = s * t->sine[index], cs = s * t->cosine[index];
-    for (int k = 0; k < 3; k++) {
-        out[k] = P[k] + sn * R[k] + cs * U[k];      // A
-        out[3 + k] = P[k] + cs * R[k] - sn * U[k];  // B
-        out[6 + k] = P[k] - sn * R[k] - cs * U[k];  // C
-        out[9 + k] = P[k] - cs * R[k] + sn * U[k];  // D
-    }
+                               const CornerAxes &axes, float *out) {
+    const __m128 negateHigh = _mm_castsi128_ps(_mm_setr_epi32(0, 0, INT32_MIN, INT32_MIN));
+    __m128 sc = _mm_unpacklo_ps(_mm_load_ss(t->sine + index), _mm_load_ss(t->cosine + index));
+    sc = _mm_mul_ps(_mm_xor_ps(_mm_movelh_ps(sc, sc), negateHigh), _mm_set1_ps(s));
+    // sc = (sn, cs, -sn, -cs)
+    __m128 p = loadXyz(P);
+    __m128 p0 = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 2, 1, 0));
+    __m128 p1 = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 2, 1));
+    __m128 p2 = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 1, 0, 2));
+    __m128 a0 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(1, 0, 0, 0));
+    __m128 b0 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(2, 1, 1, 1));
+    __m128 a1 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(2, 2, 1, 1));
+    __m128 b1 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(3, 3, 2, 2));
+    __m128 a2 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(3, 3, 3, 2));
+    __m128 b2 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(0, 0, 0, 3));
+    _mm_storeu_ps(out,
+                  _mm_add_ps(_mm_add_ps(p0, _mm_mul_ps(a0, axes.r[0])), _mm_mul_ps(b0, axes.u[0])));
+    _mm_storeu_ps(out + 4,
+                  _mm_add_ps(_mm_add_ps(p1, _mm_mul_ps(a1, axes.r[1])), _mm_mul_ps(b1, axes.u[1])));
+    _mm_storeu_ps(out + 8,
+                  _mm_add_ps(_mm_add_ps(p2, _mm_mul_ps(a2, axes.r[2])), _mm_mul_ps(b2, axes.u[2])));
+}
+
+static inline void fourTimes(__m128 v, float *out) {
+    _mm_storeu_ps(out, v);
+    _mm_storeu_ps(out + 4, v);
+    _mm_storeu_ps(out + 8, v);
+    _mm_storeu_ps(out + 12, v);
 }
 
 void moskBuildParticleQuads(const float *positions, const float *rotations, const float *sizes,
@@ -60,17 +120,26 @@ void moskBuildParticleQuads(const float *positions, const float *rotations, cons
                             float *cornerColours) {
     QuadTables *t = &particleQuadTables;
     buildTables(t);
-    static const float unitSquare[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const CornerAxes axes = cornerAxes(right, up);
+    const bool rotate = particleFlags & ParticleRotate;
+    const __m128 scale = _mm_set1_ps(colourScale);
+    const __m128 square0 = _mm_setr_ps(0, 0, 1, 0), square1 = _mm_setr_ps(1, 1, 0, 1);
     for (int j = 0; j < n; j++) {
         int32_t p = kept[j];
+        if (j + prefetchDistance < n) {
+            int32_t q = kept[j + prefetchDistance];
+            prefetch(positions + 3 * q);
+            if (sizes) prefetch(sizes + q);
+            if (colours) prefetch(colours + 4 * q);
+            if (rotations) prefetch(rotations + q);
+        }
         float s = sizes ? sizeScale * sizes[p] : sizeScale;
-        uint32_t index = angleIndex(t, rotations, p, ParticleRotate, particleFlags);
-        quadCorners(t, positions + 3 * p, s, index, right, up, corners + 12 * j);
-        float c[4];
-        for (int k = 0; k < 4; k++) c[k] = colours ? colourScale * colours[4 * p + k] : colourScale;
-        for (int v = 0; v < 4; v++)
-            for (int k = 0; k < 4; k++) cornerColours[16 * j + 4 * v + k] = c[k];
-        for (int k = 0; k < 8; k++) texCoords[8 * j + k] = unitSquare[k];
+        uint32_t index = angleIndex(t, rotations, p, rotate);
+        quadCorners(t, positions + 3 * p, s, index, axes, corners + 12 * j);
+        __m128 c = colours ? _mm_mul_ps(scale, _mm_loadu_ps(colours + 4 * p)) : scale;
+        fourTimes(c, cornerColours + 16 * j);
+        _mm_storeu_ps(texCoords + 8 * j, square0);
+        _mm_storeu_ps(texCoords + 8 * j + 4, square1);
     }
 }
 
@@ -85,16 +154,20 @@ static inline float fractionOf(float m) {
     return m - (float)(int32_t)m;
 }
 
-static inline void cellCoords(float u, float du, float v, float dv, float *out) {
-    float u1 = u + du, v1 = v + dv;
-    out[0] = u;
-    out[1] = v;  // A
-    out[2] = u1;
-    out[3] = v;  // B
-    out[4] = u1;
-    out[5] = v1;  // C
-    out[6] = u;
-    out[7] = v1;  // D
+// Coordinates of cell f on unit 0 and cell g on unit 1 in the given row,
+// corners A B C D: (u, v) (u + du, v) (u + du, v + dv) (u, v + dv).
+static inline void cellCoords(int f, int g, int row, __m128 sheetSize, __m128 cellSize,
+                              float *texCoords0, float *texCoords1) {
+    __m128 low = _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(f, g, row, 0)), sheetSize);
+    __m128 high = _mm_add_ps(low, cellSize);
+    __m128 u = _mm_unpacklo_ps(low, high);                           // (u0, u0 + du, u1, u1 + du)
+    __m128 uTurned = _mm_shuffle_ps(u, u, _MM_SHUFFLE(2, 3, 0, 1));  // (u0 + du, u0, ...)
+    __m128 v = _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 2, 2, 2));
+    __m128 v1 = _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 2, 2, 2));
+    _mm_storeu_ps(texCoords0, _mm_unpacklo_ps(u, v));
+    _mm_storeu_ps(texCoords0 + 4, _mm_unpacklo_ps(uTurned, v1));
+    _mm_storeu_ps(texCoords1, _mm_unpackhi_ps(u, v));
+    _mm_storeu_ps(texCoords1 + 4, _mm_unpackhi_ps(uTurned, v1));
 }
 
 void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, const float *rotations,
@@ -105,27 +178,33 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
                           float *texCoords1, float *cornerColours) {
     QuadTables *t = &spriteQuadTables;
     buildTables(t);
-    int nc = sheet->columns, nr = sheet->rows;
-    float du = 1.0f / (float)nc, dv = 1.0f / (float)nr;
+    const CornerAxes axes = cornerAxes(right, up);
+    const bool rotate = particleFlags & SpriteRotate;
+    const int nc = sheet->columns, nr = sheet->rows;
+    const __m128 sheetSize = _mm_setr_ps((float)nc, (float)nc, (float)nr, 1.0f);
+    const __m128 cellSize = _mm_setr_ps(1.0f / (float)nc, 1.0f / (float)nc, 1.0f / (float)nr, 0.0f);
+    const __m128 scale = _mm_set1_ps(colourScale);
     for (int j = 0; j < n; j++) {
         int32_t p = kept[j];
+        if (j + prefetchDistance < n) {
+            int32_t q = kept[j + prefetchDistance];
+            prefetch(positions + 3 * q);
+            prefetch(fade + q);
+            prefetch(pnum + q);
+            if (sizes) prefetch(sizes + q);
+            if (colours) prefetch(colours + 3 * q);
+        }
         float s = sizes ? sizeScale * sizes[p] : sizeScale;
-        uint32_t index = angleIndex(t, rotations, p, SpriteRotate, particleFlags);
-        quadCorners(t, positions + 3 * p, s, index, right, up, corners + 12 * j);
+        uint32_t index = angleIndex(t, rotations, p, rotate);
+        quadCorners(t, positions + 3 * p, s, index, axes, corners + 12 * j);
 
         float m = (float)nc * fade[p];
         int f = wrapIndex((int)m, nc);
         int g = f + 1 == nc ? 0 : f + 1;
-        float weight = fractionOf(m);
-        float c[4];
-        for (int k = 0; k < 3; k++) c[k] = colours ? colourScale * colours[3 * p + k] : colourScale;
-        c[3] = 1.0f - weight;
-        for (int v = 0; v < 4; v++)
-            for (int k = 0; k < 4; k++) cornerColours[16 * j + 4 * v + k] = c[k];
-
-        float v0 = (float)wrapIndex(pnum[p], nr) / (float)nr;
-        cellCoords((float)f / (float)nc, du, v0, dv, texCoords0 + 8 * j);
-        cellCoords((float)g / (float)nc, du, v0, dv, texCoords1 + 8 * j);
+        __m128 tint = colours ? _mm_mul_ps(scale, loadXyz(colours + 3 * p)) : scale;
+        fourTimes(withLast(tint, 1.0f - fractionOf(m)), cornerColours + 16 * j);
+        cellCoords(f, g, wrapIndex(pnum[p], nr), sheetSize, cellSize, texCoords0 + 8 * j,
+                   texCoords1 + 8 * j);
     }
 }
 

@@ -3,50 +3,64 @@
 #include <cmath>
 #include <cstring>
 
+#include "particles/lanes.h"
 #include "particles/scratch.h"
 #include "shell/report.h"
 
 SortEntry sortTable[maxSortCount];
 SortEntry sortTableOther[maxSortCount];
-uint32_t sortHistograms[4][256];
+uint32_t sortHistograms[sortDigits][sortBuckets];
 
-static inline uint32_t entrySortValue(const SortEntry &e) {
-    uint32_t bits;
-    memcpy(&bits, &e.key, sizeof bits);
-    return moskSortValue(bits);
+// Entries move as 64-bit words: key bits low, particle number high.
+static inline uint64_t entryBits(const SortEntry *e) {
+    uint64_t bits;
+    memcpy(&bits, e, sizeof bits);
+    return bits;
+}
+
+// Digit d of a sort value: bits 11 d on, eleven of them (ten for the top).
+static inline uint32_t digitOf(uint32_t v, int d) { return (v >> (11 * d)) & (sortBuckets - 1); }
+
+// The float bits back from moskSortValue.
+static inline uint32_t keyBits(uint32_t v) { return (v & 0x80000000u) ? (v & 0x7fffffffu) : ~v; }
+
+// One stable scatter by digit d; the last one turns sort values back into keys.
+template <bool last> static void scatter(const SortEntry *from, SortEntry *to, int count, int d) {
+    uint32_t *offsets = sortHistograms[d];
+    for (int i = 0; i < count; i++) {
+        uint64_t e = entryBits(from + i);
+        uint32_t v = (uint32_t)e;
+        if (last) e = (e & 0xffffffff00000000u) | keyBits(v);
+        memcpy(to + offsets[digitOf(v, d)]++, &e, sizeof e);
+    }
 }
 
 void moskRadixSort(int count) {
     memset(sortHistograms, 0, sizeof sortHistograms);
+    // The keys as sort values, copied to the other buffer, and the
+    // histograms of their three digits.
     for (int i = 0; i < count; i++) {
-        uint32_t v = entrySortValue(sortTable[i]);
-        sortHistograms[0][v & 0xff]++;
-        sortHistograms[1][(v >> 8) & 0xff]++;
-        sortHistograms[2][(v >> 16) & 0xff]++;
-        sortHistograms[3][v >> 24]++;
+        uint64_t e = entryBits(sortTable + i);
+        uint32_t v = moskSortValue((uint32_t)e);
+        sortHistograms[0][digitOf(v, 0)]++;
+        sortHistograms[1][digitOf(v, 1)]++;
+        sortHistograms[2][digitOf(v, 2)]++;
+        e = (e & 0xffffffff00000000u) | v;
+        memcpy(sortTableOther + i, &e, sizeof e);
     }
-    for (int b = 0; b < 4; b++) {
+    for (int d = 0; d < sortDigits; d++) {
         uint32_t sum = 0;
-        for (int k = 0; k < 256; k++) {
-            uint32_t c = sortHistograms[b][k];
-            sortHistograms[b][k] = sum;
+        for (int k = 0; k < sortBuckets; k++) {
+            uint32_t c = sortHistograms[d][k];
+            sortHistograms[d][k] = sum;
             sum += c;
         }
     }
-    // Four stable scatters, least significant byte first; an even number of
-    // passes leaves the result back in sortTable.
-    SortEntry *from = sortTable, *to = sortTableOther;
-    for (int b = 0; b < 4; b++) {
-        uint32_t *offsets = sortHistograms[b];
-        int shift = 8 * b;
-        for (int i = 0; i < count; i++) {
-            uint32_t v = entrySortValue(from[i]);
-            to[offsets[(v >> shift) & 0xff]++] = from[i];
-        }
-        SortEntry *t = from;
-        from = to;
-        to = t;
-    }
+    // Three stable scatters, least significant digit first, ending back in
+    // sortTable.
+    scatter<false>(sortTableOther, sortTable, count, 0);
+    scatter<false>(sortTable, sortTableOther, count, 1);
+    scatter<true>(sortTableOther, sortTable, count, 2);
 }
 
 int moskDepthOrder(const float *positions, int count, const Camera *camera, int sort, int keep,
@@ -61,7 +75,14 @@ int moskDepthOrder(const float *positions, int count, const Camera *camera, int 
     float axis[3] = {a[0] / l2, a[1] / l2, a[2] / l2};
     const float *eye = camera->eye;
 
-    for (int i = 0; i < count; i++) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128 key = fourAlongAxis(positions + 3 * i, eye, axis);
+        __m128 number = _mm_castsi128_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        _mm_storeu_ps(&sortTable[i].key, _mm_unpacklo_ps(key, number));
+        _mm_storeu_ps(&sortTable[i + 2].key, _mm_unpackhi_ps(key, number));
+    }
+    for (; i < count; i++) {
         const float *p = positions + 3 * i;
         sortTable[i].key =
             (p[0] - eye[0]) * axis[0] + (p[1] - eye[1]) * axis[1] + (p[2] - eye[2]) * axis[2];

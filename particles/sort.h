@@ -14,12 +14,15 @@ struct SortEntry {
     int32_t particle;  // particle number
 };
 
+// The sort's digits: three of 11, 11 and 10 bits.
+enum { sortDigits = 3, sortBuckets = 2048 };
+
 // Process-wide work space (particles/sort.cpp), rewritten by every drawing
 // call and never reset: the table the front end fills and moskRadixSort
-// orders; the other buffer and the four byte histograms are the sort's own.
+// orders; the other buffer and the digit histograms are the sort's own.
 extern SortEntry sortTable[maxSortCount];
 extern SortEntry sortTableOther[maxSortCount];
-extern uint32_t sortHistograms[4][256];
+extern uint32_t sortHistograms[sortDigits][sortBuckets];
 
 // Sorts the first `count` entries of sortTable by key, ascending and stable
 // (-0.0 before +0.0; negative keys first). Keys must not be NaN.

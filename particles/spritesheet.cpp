@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/texture.h"
+#include "particles/lanes.h"
 #include "shell/report.h"
 
 SpriteSheet *moskLoadSpriteSheet(const char *colourPath, const char *alphaPath, int columns,
@@ -30,7 +31,17 @@ void moskComputeFade(const SpriteSheet *sheet, const float *positions, float *fa
     float length = sqrtf(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     float l2 = length * length;
     float limit = (float)(sheet->columns - 1) / (float)sheet->columns;
-    for (int i = 0; i < count; i++) {
+    int i = 0;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), top = _mm_set1_ps(limit);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (; i + 4 <= count; i += 4) {
+        __m128 d = _mm_div_ps(fourAlongAxis(positions + 3 * i, eye, a), _mm_set1_ps(l2));
+        __m128 f = _mm_div_ps(_mm_andnot_ps(sign, _mm_sub_ps(one, d)), _mm_set1_ps(focusRange));
+        __m128 over = _mm_cmpgt_ps(f, top);
+        f = _mm_or_ps(_mm_and_ps(over, top), _mm_andnot_ps(over, f));
+        _mm_storeu_ps(fade + i, _mm_and_ps(_mm_cmpgt_ps(d, zero), f));
+    }
+    for (; i < count; i++) {
         const float *p = positions + 3 * i;
         float d = ((p[0] - eye[0]) * a[0] + (p[1] - eye[1]) * a[1] + (p[2] - eye[2]) * a[2]) / l2;
         if (d > 0.0f) {

@@ -3,6 +3,7 @@
 // of particles drawn through the whole front end on the GL window.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "harness.h"
 #include "jpegfixture.h"
 #include "particles/particles.h"
+#include "tools/toolkit/random.h"
 
 namespace {
 
@@ -180,6 +182,53 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
             EXPECT_FLOAT_EQ(colours[4 * k + 1], 1.0f);
             EXPECT_FLOAT_EQ(colours[4 * k + 2], 0.5f);
             EXPECT_NEAR(colours[4 * k + 3], c.alpha, 1e-6);
+        }
+    }
+}
+
+// Every particle of a batch, in any order of particle numbers, gets the
+// quad it gets when built alone: the batch reads particle kept[j] and
+// writes slot j, for every combination of optional arrays.
+TEST(SpriteQuads, BatchBuildsEachParticleAsItsOwnCallDoes) {
+    const int count = 64, n = 37;
+    Rng rng = rngMake(99);
+    std::vector<float> positions(3 * count), rotations(count), sizes(count), colours(3 * count),
+        fade(count);
+    std::vector<int32_t> pnum(count), kept(n);
+    for (float &v : positions) v = rngRange(rng, -5, 5);
+    for (float &v : rotations) v = rngRange(rng, -1, 2);
+    for (float &v : sizes) v = rngUnit(rng);
+    for (float &v : colours) v = rngUnit(rng);
+    for (float &v : fade) v = rngRange(rng, 0, 0.875f);
+    for (int32_t &v : pnum) v = (int32_t)rngBelow(rng, 20);
+    for (int32_t &v : kept) v = (int32_t)rngBelow(rng, count);
+    kept[n - 1] = count - 1;  // the last particle: nothing read past its data
+    const float right[3] = {0.8f, 0, -0.6f}, up[3] = {0, 1, 0};
+    SpriteSheet sheet = {nullptr, 8, 4};
+    struct Case {
+        bool rotations, sizes, colours;
+        uint32_t flags;
+    } cases[] = {{true, true, true, SpriteRotate},
+                 {false, true, true, SpriteRotate},
+                 {false, false, false, SpriteRotate},
+                 {true, false, true, 0}};
+    for (const Case &c : cases) {
+        const float *r = c.rotations ? rotations.data() : nullptr;
+        const float *sz = c.sizes ? sizes.data() : nullptr;
+        const float *rgb = c.colours ? colours.data() : nullptr;
+        std::vector<float> corners(12 * n), t0(8 * n), t1(8 * n), cc(16 * n);
+        moskBuildSpriteQuads(&sheet, positions.data(), r, sz, rgb, kept.data(), n, right, up,
+                             fade.data(), pnum.data(), 0.3f, 0.9f, c.flags, corners.data(),
+                             t0.data(), t1.data(), cc.data());
+        for (int j = 0; j < n; j++) {
+            float one[12 + 8 + 8 + 16];
+            moskBuildSpriteQuads(&sheet, positions.data(), r, sz, rgb, &kept[j], 1, right, up,
+                                 fade.data(), pnum.data(), 0.3f, 0.9f, c.flags, one, one + 12,
+                                 one + 20, one + 28);
+            ASSERT_EQ(memcmp(one, &corners[12 * j], 12 * 4), 0) << j;
+            ASSERT_EQ(memcmp(one + 12, &t0[8 * j], 8 * 4), 0) << j;
+            ASSERT_EQ(memcmp(one + 20, &t1[8 * j], 8 * 4), 0) << j;
+            ASSERT_EQ(memcmp(one + 28, &cc[16 * j], 16 * 4), 0) << j;
         }
     }
 }

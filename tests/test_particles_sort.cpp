@@ -231,6 +231,15 @@ TEST(ComputeFade, DistanceFromTheFocalPlaneCappedBelowTheLastColumn) {
         moskComputeFade(cases[i].sheet, &positions[3 * i], &fade, 1, &c, cases[i].focus);
         EXPECT_NEAR(fade, cases[i].fade, 1e-6) << "case " << i;
     }
+    // The same values when many particles go through one call (groups of
+    // four and the rest): the eight cases of the first sheet, then one.
+    std::vector<float> fade(9, -1);
+    moskComputeFade(&eight, positions.data(), fade.data(), 9, &c, 1.0f);
+    for (int i = 0; i < 9; i++) {
+        float expected = -1;
+        moskComputeFade(&eight, &positions[3 * i], &expected, 1, &c, 1.0f);
+        EXPECT_EQ(fade[i], expected) << "case " << i;
+    }
 }
 
 TEST(ComputeFade, NeverOutsideZeroToSevenEighths) {

@@ -140,6 +140,82 @@ TEST_F(OpeningTunnel, RingsAreThreeLobedAroundTheBentCentreLine) {
     EXPECT_EQ(tunnelGatherAmount(-5.0f, 0), 0.0f);
 }
 
+TEST_F(OpeningTunnel, WallParticlesSitOnTheirSpokesAroundTheExactBend) {
+    // Seen from the exact centre line at its depth, particle k of a ring
+    // lies on the spoke at angle 2 PI k / 80, and from depth 10 on at the
+    // ring's lobed radius: the bend the particles follow may differ from
+    // the camera's by float rounding only.
+    for (float x : {0.0f, 1.3f, 2.2f}) {
+        update(x);
+        double worstSide = 0, worstRadius = 0;
+        for (int i = 0; i < count; i++) {
+            const float *p = tunnelParticles.positions + 3 * i;
+            float bx, by;
+            tunnelBend(p[2], x, &bx, &by);
+            int k = i % 80;
+            double theta = 2 * M_PI * k / 80, dx = p[0] - bx, dy = p[1] - by;
+            worstSide = std::max(worstSide, std::abs(dx * -std::cos(theta) - dy * std::sin(theta)));
+            if (p[2] < 10.5f) continue;
+            float radius = 0.95f * sinf(2.0f * pi * x + 6.0f * pi * (float)k / 80.0f) + 2.5f;
+            worstRadius = std::max(worstRadius, std::abs(std::hypot(dx, dy) - radius));
+        }
+        EXPECT_LT(worstSide, 1e-5) << x;
+        EXPECT_LT(worstRadius, 1e-5) << x;
+    }
+}
+
+// A small grey image in place of the tunnel's, with its own row grid.
+struct GreyFixture {
+    std::vector<unsigned char> image;
+    std::vector<int32_t> grid;
+    unsigned char *savedImage;
+    int32_t *savedGrid;
+    int w, h;
+    GreyFixture(int width, int height)
+        : image((size_t)width * height), grid((size_t)width * height, -1) {
+        for (size_t n = 0; n < image.size(); n++) image[n] = (unsigned char)(n * 37 % 256);
+        savedImage = tunnelImage;
+        savedGrid = tunnelRowGrid;
+        w = tunnelImageWidth;
+        h = tunnelImageHeight;
+        tunnelImage = image.data();
+        tunnelRowGrid = grid.data();
+        tunnelImageWidth = width;
+        tunnelImageHeight = height;
+    }
+    ~GreyFixture() {
+        tunnelImage = savedImage;
+        tunnelRowGrid = savedGrid;
+        tunnelImageWidth = w;
+        tunnelImageHeight = h;
+    }
+};
+
+TEST_F(OpeningTunnel, RowGridSumsFiveSlidingCopiesOfTheImage) {
+    // 37 x 29: the cell count is no multiple of 16, and the copies wrap
+    // around the image's end at different cells.
+    GreyFixture grey(37, 29);
+    const int64_t cells = 37 * 29;
+    for (float x : {0.0f, 0.77f, 2.9f}) {
+        update(x);
+        int64_t mismatches = 0;
+        for (int64_t n = 0; n < cells; n++) {
+            int32_t sum = 0;
+            for (int c = 0; c < 5; c++) {
+                int64_t shift = (int64_t)(std::sin(456.2387 * c + 0.85 * (double)x) * 37 * 4.0);
+                sum += grey.image[(shift + 1000000 + n) % cells];
+            }
+            mismatches += tunnelRowGrid[n] != sum;
+        }
+        EXPECT_EQ(mismatches, 0) << x;
+        // Ring r reads row r mod 29, particle k column 37 k / 80.
+        for (int i : {0, 79, 80 * 30 + 41, 19999}) {
+            int32_t cell = tunnelRowGrid[(i % 80) * 37 / 80 + 37 * (i / 80 % 29)];
+            EXPECT_EQ(tunnelParticles.rows[i], std::min(cell >> 6, 7)) << i;
+        }
+    }
+}
+
 TEST_F(OpeningTunnel, LoopStartsTheTunnelAfresh) {
     update(0.0f);
     std::vector<float> fresh = positions();
