@@ -194,6 +194,9 @@ Mesh *moskBuildMesh(const int *indices, const float *positions, const float *tex
         for (int k = 0; k < 3; k++)
             f.centroid[k] =
                 (positions[3 * f.i0 + k] + positions[3 * f.i1 + k] + positions[3 * f.i2 + k]) / 3;
+        f.spinAxis[0] = std::sin(positions[3 * f.i0]);
+        f.spinAxis[1] = std::sin(positions[3 * f.i1 + 1]);
+        f.spinAxis[2] = std::sin(positions[3 * f.i2 + 2]);
     }
 
     moskComputeNormals(m, false);
@@ -300,14 +303,11 @@ void moskDrawMeshExploded(const Mesh *m, float faceScale, float amount, float di
     for (int t = 0; t < m->triangleCount; t++) {
         const Face &f = m->faces[t];
         const int tri[3] = {f.i0, f.i1, f.i2};
-        const float *pa = p + 3 * f.i0, *pb = p + 3 * f.i1, *pc = p + 3 * f.i2;
-        const float *na = m->normals + 3 * f.i0;
-        float c[3];
-        for (int k = 0; k < 3; k++) c[k] = (pb[k] + pa[k] + pc[k]) / 3;
+        const float *na = m->normals + 3 * f.i0, *c = f.centroid, *axis = f.spinAxis;
         glPushMatrix();
         glTranslatef(d * na[0], d * na[1], d * na[2]);
         glTranslatef(c[0], c[1], c[2]);
-        glRotatef(amount * 90, std::sin(pa[0]), std::sin(pb[1]), std::sin(pc[2]));
+        glRotatef(amount * 90, axis[0], axis[1], axis[2]);
         glScalef(faceScale, faceScale, faceScale);
         glTranslatef(-c[0], -c[1], -c[2]);
         glBegin(GL_TRIANGLES);

@@ -13,6 +13,7 @@ struct Face {
     int i0, i1, i2;     // vertex indices, counter-clockwise front
     float normal[3];    // unit face normal
     float centroid[3];  // mean of the three corners
+    float spinAxis[3];  // sin of corner 0's x, corner 1's y, corner 2's z: the exploded spin
 };
 
 // Built once by moskBuildMesh and never freed. The caller's arrays are
