@@ -250,12 +250,9 @@ void moskDrawMesh(const Mesh *m, RenderFlags flags) {
     moskPopState();
 }
 
-void moskDrawMeshDeformed(Mesh *m, float time, DeformFn deform, float user, float param,
-                          RenderFlags flags) {
-    moskPushState();
-    for (int v = 0; v < m->vertexCount; v++)
-        deform(m->workPositions + 3 * v, time, m->positions + 3 * v, m->normals + 3 * v, user,
-               param);
+// The deformed draw after workPositions are written; pops the state the
+// caller pushed.
+static void drawDeformed(Mesh *m, RenderFlags flags) {
     if (!(flags & FlatShade)) moskComputeNormals(m, true);
     if (m->colours) {
         for (int i = 0; i < 3 * m->vertexCount; i++)
@@ -292,6 +289,22 @@ void moskDrawMeshDeformed(Mesh *m, float time, DeformFn deform, float user, floa
     moskPopState();
     vertexCount += m->vertexCount;
     triangleCount += m->triangleCount;
+}
+
+void moskDrawMeshDeformed(Mesh *m, float time, DeformFn deform, float user, float param,
+                          RenderFlags flags) {
+    moskPushState();
+    for (int v = 0; v < m->vertexCount; v++)
+        deform(m->workPositions + 3 * v, time, m->positions + 3 * v, m->normals + 3 * v, user,
+               param);
+    drawDeformed(m, flags);
+}
+
+void moskDrawMeshDeformedAll(Mesh *m, float time, DeformAllFn deform, float user, float param,
+                             RenderFlags flags) {
+    moskPushState();
+    deform(m->workPositions, time, m->positions, m->normals, m->vertexCount, user, param);
+    drawDeformed(m, flags);
 }
 
 void moskDrawMeshExploded(const Mesh *m, float faceScale, float amount, float distance,
