@@ -24,7 +24,7 @@ Lanes sinCos(const float x[4]) {
 // Within two units in the last place of 1 everywhere, over angles up to
 // the fast path's limit and past it, with lanes of both kinds in one call.
 TEST(SinCos4, MatchesTheLibraryOverEveryRange) {
-    const float ranges[] = {1.0f, 100.0f, 5000.0f, 99999.0f, 1.0e7f, 1.0e30f};
+    const float ranges[] = {1.0f, 100.0f, 5000.0f, 24999.0f, 1.0e5f, 1.0e30f};
     std::mt19937 random(7);
     for (float range : ranges) {
         std::uniform_real_distribution<float> angle(-range, range);
@@ -46,7 +46,7 @@ TEST(SinCos4, MatchesTheLibraryOverEveryRange) {
 // accurate relative to their size, not just to 1.
 TEST(SinCos4, KeepsItsRelativeAccuracyAtTheZeros) {
     double worst = 0.0;
-    for (int k = 1; k < 8000; k += 4) {
+    for (int k = 1; k < 16000; k += 4) {
         float x[4];
         for (int lane = 0; lane < 4; lane++) x[lane] = (float)((k + lane) * M_PI / 2);
         const Lanes l = sinCos(x);
