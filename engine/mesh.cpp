@@ -194,6 +194,9 @@ Mesh *moskBuildMesh(const int *indices, const float *positions, const float *tex
         for (int k = 0; k < 3; k++)
             f.centroid[k] =
                 (positions[3 * f.i0 + k] + positions[3 * f.i1 + k] + positions[3 * f.i2 + k]) / 3;
+        f.spinAxis[0] = std::sin(positions[3 * f.i0]);
+        f.spinAxis[1] = std::sin(positions[3 * f.i1 + 1]);
+        f.spinAxis[2] = std::sin(positions[3 * f.i2 + 2]);
     }
 
     moskComputeNormals(m, false);
@@ -247,12 +250,9 @@ void moskDrawMesh(const Mesh *m, RenderFlags flags) {
     moskPopState();
 }
 
-void moskDrawMeshDeformed(Mesh *m, float time, DeformFn deform, float user, float param,
-                          RenderFlags flags) {
-    moskPushState();
-    for (int v = 0; v < m->vertexCount; v++)
-        deform(m->workPositions + 3 * v, time, m->positions + 3 * v, m->normals + 3 * v, user,
-               param);
+// The deformed draw after workPositions are written; pops the state the
+// caller pushed.
+static void drawDeformed(Mesh *m, RenderFlags flags) {
     if (!(flags & FlatShade)) moskComputeNormals(m, true);
     if (m->colours) {
         for (int i = 0; i < 3 * m->vertexCount; i++)
@@ -291,6 +291,22 @@ void moskDrawMeshDeformed(Mesh *m, float time, DeformFn deform, float user, floa
     triangleCount += m->triangleCount;
 }
 
+void moskDrawMeshDeformed(Mesh *m, float time, DeformFn deform, float user, float param,
+                          RenderFlags flags) {
+    moskPushState();
+    for (int v = 0; v < m->vertexCount; v++)
+        deform(m->workPositions + 3 * v, time, m->positions + 3 * v, m->normals + 3 * v, user,
+               param);
+    drawDeformed(m, flags);
+}
+
+void moskDrawMeshDeformedAll(Mesh *m, float time, DeformAllFn deform, float user, float param,
+                             RenderFlags flags) {
+    moskPushState();
+    deform(m->workPositions, time, m->positions, m->normals, m->vertexCount, user, param);
+    drawDeformed(m, flags);
+}
+
 void moskDrawMeshExploded(const Mesh *m, float faceScale, float amount, float distance,
                           RenderFlags flags) {
     moskPushState();
@@ -300,14 +316,11 @@ void moskDrawMeshExploded(const Mesh *m, float faceScale, float amount, float di
     for (int t = 0; t < m->triangleCount; t++) {
         const Face &f = m->faces[t];
         const int tri[3] = {f.i0, f.i1, f.i2};
-        const float *pa = p + 3 * f.i0, *pb = p + 3 * f.i1, *pc = p + 3 * f.i2;
-        const float *na = m->normals + 3 * f.i0;
-        float c[3];
-        for (int k = 0; k < 3; k++) c[k] = (pb[k] + pa[k] + pc[k]) / 3;
+        const float *na = m->normals + 3 * f.i0, *c = f.centroid, *axis = f.spinAxis;
         glPushMatrix();
         glTranslatef(d * na[0], d * na[1], d * na[2]);
         glTranslatef(c[0], c[1], c[2]);
-        glRotatef(amount * 90, std::sin(pa[0]), std::sin(pb[1]), std::sin(pc[2]));
+        glRotatef(amount * 90, axis[0], axis[1], axis[2]);
         glScalef(faceScale, faceScale, faceScale);
         glTranslatef(-c[0], -c[1], -c[2]);
         glBegin(GL_TRIANGLES);

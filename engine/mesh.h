@@ -13,6 +13,7 @@ struct Face {
     int i0, i1, i2;     // vertex indices, counter-clockwise front
     float normal[3];    // unit face normal
     float centroid[3];  // mean of the three corners
+    float spinAxis[3];  // sin of corner 0's x, corner 1's y, corner 2's z: the exploded spin
 };
 
 // Built once by moskBuildMesh and never freed. The caller's arrays are
@@ -42,6 +43,12 @@ struct Mesh {
 typedef void (*DeformFn)(float *out, float time, const float *position, const float *normal,
                          float user, float param);
 
+// Writes the displaced positions of all count vertices in one call (3
+// floats each, in vertex order), for displacements worked out several
+// vertices at a time; time, user and param are passed through.
+typedef void (*DeformAllFn)(float *out, float time, const float *positions, const float *normals,
+                            int count, float user, float param);
+
 // Builds a Mesh. Of flags only FlatShade, MeshWrapFix, MeshNormalColours
 // and MeshCylinderMap count (mask 0x03808000). FlatShade or MeshWrapFix
 // compile in immediate mode (one normal per triangle / texture seams
@@ -68,6 +75,9 @@ void moskDrawMesh(const Mesh *mesh, RenderFlags flags);
 // FlatShade) and colours, and draws from client arrays.
 void moskDrawMeshDeformed(Mesh *mesh, float time, DeformFn deform, float user, float param,
                           RenderFlags flags);
+// The same with every vertex displaced in one call.
+void moskDrawMeshDeformedAll(Mesh *mesh, float time, DeformAllFn deform, float user, float param,
+                             RenderFlags flags);
 // Each triangle moves amount x distance along its first vertex's normal,
 // spins amount x 90 degrees about its centroid and is scaled by faceScale.
 void moskDrawMeshExploded(const Mesh *mesh, float faceScale, float amount, float distance,

@@ -43,3 +43,7 @@ float whiteBandIntensity(const BlastFieldValues &v);
 // The floor's vertex function: an expanding ring lifts and stretches the
 // grid behind it. t: time since the shock (scene x - 2); q: its strength.
 void shockwaveDeform(float *out, float t, const float *p, const float *normal, float user, float q);
+// The same for all count vertices at once (a DeformAllFn), the terms they
+// share worked out once.
+void shockwaveDeformAll(float *out, float t, const float *positions, const float *normals,
+                        int count, float user, float q);

@@ -101,20 +101,43 @@ bool bandsShown(const BlastFieldValues &v) {
 
 float whiteBandIntensity(const BlastFieldValues &v) { return 2 * v.b * v.b * v.b; }
 
-void shockwaveDeform(float *out, float t, const float *p, const float *, float, float q) {
+// The terms of the shock that every vertex shares at time t.
+struct ShockTerms {
+    float B1, D1, W, pulse, front;
+};
+
+static ShockTerms shockTerms(float t) {
+    ShockTerms k;
+    const float B = clampf(2 * t, 0, 1);
+    k.B1 = 1 - (1 - B) * (1 - B);
+    k.D1 = 1 - clampf(t, 0, 1);
+    k.W = k.D1 * sinf(24 * pi * t) * (1 - k.B1);
+    k.pulse = 0.5f * sinf(2 * pi * k.D1) + 0.5f;
+    k.front = 16 * t;
+    return k;
+}
+
+static void shockPoint(const ShockTerms &k, const float *p, float q, float *out) {
     const float R = 1.25f * sqrtf(p[0] * p[0] + p[2] * p[2]);
-    const float A = std::min(15 * R, 1.0f);
-    const float B = clampf(2 * t, 0, 1), B1 = 1 - (1 - B) * (1 - B);
-    const float D1 = 1 - clampf(t, 0, 1);
-    const float C = std::max(16 * t - R, 0.0f);
-    const float W = D1 * sinf(24 * pi * t) * (1 - B1);
-    const float E = 16 * t > R ? 0.85f * q * sinf(R - 16 * t) : 0;
-    const float Q = B1 * A * A * (C * D1 + 0.5f * E + W) * (0.5f * sinf(2 * pi * D1) + 0.5f);
+    const float A = std::min(15 * R, 1.0f), D1 = k.D1, B1 = k.B1, W = k.W;
+    const float C = std::max(k.front - R, 0.0f);
+    const float E = k.front > R ? 0.85f * q * sinf(R - k.front) : 0;
+    const float Q = B1 * A * A * (C * D1 + 0.5f * E + W) * k.pulse;
     const float M = 0.25f * (Q + 0.125f * (D1 + B1)) + 1;
     const float V = 0.25f * A * A * A * C * (0.5f * W + 0.75f * E);
     out[0] = p[0] * M;
     out[1] = p[1] - V + 1.5f * V * (M - 1);
     out[2] = p[2] * M;
+}
+
+void shockwaveDeform(float *out, float t, const float *p, const float *, float, float q) {
+    shockPoint(shockTerms(t), p, q, out);
+}
+
+void shockwaveDeformAll(float *out, float t, const float *p, const float *, int count, float,
+                        float q) {
+    const ShockTerms k = shockTerms(t);
+    for (int v = 0; v < count; v++) shockPoint(k, p + 3 * v, q, out + 3 * v);
 }
 
 static void drawCall(const BlastExplosion &e, const BlastFieldValues &v) {
@@ -144,7 +167,7 @@ static void drawDebrisField(const BlastFieldValues &v) {
 // The floor seen from above: the shock-wave grid, the tiled floor and the
 // pillar at its centre.
 static void drawFloorAbove(const BlastFieldValues &v) {
-    moskDrawMeshDeformed(shockFloorMesh, v.x - 2, shockwaveDeform, 1.0f, sinf(20 * v.d), 0);
+    moskDrawMeshDeformedAll(shockFloorMesh, v.x - 2, shockwaveDeformAll, 1.0f, sinf(20 * v.d), 0);
     glPushMatrix();
     glTranslatef(0, -0.5f, 0);
     glScalef(30, 1, 30);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/mosk.h"
+#include "engine/sincos4.h"
 #include "production/drifting_dust.h"
 #include "production/explosion.h"
 #include "production/resources.h"
@@ -148,6 +149,32 @@ void seaWave(float *out, float time, const float *p, const float *, float, float
     out[2] = p[2];
 }
 
+void seaWaves(float *out, float time, const float *p, const float *normals, int count, float user,
+              float param) {
+    const __m128 first = _mm_set1_ps(12 * time), second = _mm_set1_ps(18 * time);
+    int v = 0;
+    for (; v + 4 <= count; v += 4) {
+        const float *q = p + 3 * v;
+        const __m128 x = _mm_setr_ps(q[0], q[3], q[6], q[9]);
+        const __m128 z = _mm_setr_ps(q[2], q[5], q[8], q[11]);
+        const __m128 a = _mm_add_ps(_mm_add_ps(first, _mm_mul_ps(_mm_set1_ps(17.3f), x)),
+                                    _mm_mul_ps(_mm_set1_ps(14.39f), z));
+        const __m128 b = _mm_sub_ps(_mm_add_ps(second, _mm_mul_ps(_mm_set1_ps(37.3f), x)),
+                                    _mm_mul_ps(_mm_set1_ps(44.39f), z));
+        const __m128 y = _mm_setr_ps(q[1], q[4], q[7], q[10]);
+        alignas(16) float lifted[4];
+        _mm_store_ps(lifted, _mm_add_ps(_mm_add_ps(y, _mm_mul_ps(_mm_set1_ps(0.5f), moskSin4(a))),
+                                        _mm_mul_ps(_mm_set1_ps(0.15f), moskSin4(b))));
+        for (int k = 0; k < 4; k++) {
+            float *o = out + 3 * (v + k);
+            o[0] = q[3 * k];
+            o[1] = lifted[k];
+            o[2] = q[3 * k + 2];
+        }
+    }
+    for (; v < count; v++) seaWave(out + 3 * v, time, p + 3 * v, normals + 3 * v, user, param);
+}
+
 static void drawSkyDome(const SeaFlightValues &v) {
     const float O = v.O, R = v.R, N = v.N;
     glPushMatrix();
@@ -206,7 +233,7 @@ static void drawSea(const SeaFlightValues &v) {
     glScalef(1.1f, 1, 1.1f);
     moskBindTextures(water1Texture, 0, pers2Texture, 0, metalSeaTexture, TexSphereMap,
                      water1Texture, TexSphereMap, CombineAddSigned, BlendAdd, CombineAddSigned);
-    moskDrawMeshDeformed(seaGridMesh, 1.3f * v.x, seaWave, 0, 0, 0);
+    moskDrawMeshDeformedAll(seaGridMesh, 1.3f * v.x, seaWaves, 0, 0, 0);
     glPopMatrix();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/mosk.h"
+#include "engine/sincos4.h"
 #include "particles/draw.h"
 #include "particles/shadow.h"
 #include "production/resources.h"
@@ -131,11 +132,18 @@ void updateSparks(float lx, float ly, float lz, float T) {
 // Lifts the ground field under the ripple ring and turns its sprites.
 static void rippleField(float T, float U) {
     float w = rippleTime(U);
-    float common = (float)std::sin(27.9741 * 10000.0);
     for (int i = 0; i < shrineFieldCount; i++) {
         float *p = shrineField.positions + 3 * i;
         p[1] = rippleHeight(w, p[0], p[2]);
-        shrineField.rotations[i] = std::sin(0.628f * i + 0.2f * T * pi) * 0.35f + common;
+    }
+    static_assert(shrineFieldCount % 4 == 0, "the sprites are turned four at a time");
+    const __m128 common = _mm_set1_ps((float)std::sin(27.9741 * 10000.0));
+    const __m128 turn = _mm_set1_ps(0.2f * T * pi);
+    for (int i = 0; i < shrineFieldCount; i += 4) {
+        const __m128 fi = _mm_add_ps(_mm_set1_ps((float)i), _mm_setr_ps(0, 1, 2, 3));
+        const __m128 wave = moskSin4(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.628f), fi), turn));
+        _mm_storeu_ps(shrineField.rotations + i,
+                      _mm_add_ps(_mm_mul_ps(wave, _mm_set1_ps(0.35f)), common));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/mosk.h"
+#include "engine/sincos4.h"
 #include "particles/draw.h"
 #include "production/drifting_dust.h"
 #include "production/explosion.h"
@@ -300,34 +301,79 @@ static StrandRoot strandRoot(int j, float x) {
     return r;
 }
 
+// Every particle's base colour, which does not change with time, worked
+// out on the first call.
+struct StrandBaseColours {
+    bool ready;
+    float rgb[strandParticleCount][3];
+};
+static StrandBaseColours strandBaseColours;
+
+static const StrandBaseColours &baseColours() {
+    StrandBaseColours &b = strandBaseColours;
+    if (b.ready) return b;
+    for (int w = 0; w < strandParticleCount; w++)
+        strandBaseColour(w, (w / strandLength & 1) == 0, b.rgb[w]);
+    b.ready = true;
+    return b;
+}
+
+// The waves of strand j at each place, four places at a time: of rx, of ry
+// and the circle the strand's swirl follows.
+struct StrandWaves {
+    alignas(16) float rx[strandLength];
+    alignas(16) float ry[strandLength];
+    alignas(16) float cosAlpha[strandLength];
+    alignas(16) float sinAlpha[strandLength];
+};
+
+static void strandWaves(int j, float x, float M, StrandWaves *out) {
+    static_assert(strandLength % 4 == 0, "the places are taken four at a time");
+    const float fj = (float)j;
+    const __m128 sweep = _mm_set1_ps(15.0f * x), twist = _mm_set1_ps(2.0f * pi * x);
+    for (int k = 0; k < strandLength; k += 4) {
+        const __m128 twoK = _mm_mul_ps(_mm_set1_ps(2.0f),
+                                       _mm_add_ps(_mm_set1_ps((float)k), _mm_setr_ps(0, 1, 2, 3)));
+        const __m128 fk = _mm_mul_ps(twoK, _mm_set1_ps(0.5f));
+        __m128 phase = _mm_sub_ps(_mm_mul_ps(twoK, _mm_set1_ps(0.015f)), sweep);
+        _mm_store_ps(out->rx + k, moskSin4(_mm_add_ps(phase, _mm_set1_ps(0.21f * fj))));
+        phase = _mm_sub_ps(_mm_mul_ps(twoK, _mm_set1_ps(0.013f)), sweep);
+        _mm_store_ps(out->ry + k, moskCos4(_mm_add_ps(phase, _mm_set1_ps(0.17f * fj))));
+        const __m128 alpha = _mm_add_ps(
+            _mm_add_ps(_mm_set1_ps(0.3f * fj), _mm_mul_ps(_mm_set1_ps(0.05f * M), fk)), twist);
+        __m128 s, c;
+        moskSinCos4(alpha, &s, &c);
+        _mm_store_ps(out->cosAlpha + k, c);
+        _mm_store_ps(out->sinAlpha + k, s);
+    }
+}
+
 void strandParticles(float x, const TunnelFlightValues &v, float *positions, float *sizes,
                      float *colours) {
     StrandPlace places[strandLength];
     for (int k = 0; k < strandLength; k++) places[k] = strandPlace(k, x, v);
     const float M = 0.5f * (0.51f + 0.49f * sinf(x * pi * 0.5f));
+    const StrandBaseColours &base = baseColours();
+    StrandWaves waves;
     for (int j = 0; j < strandCount; j++) {
         const StrandRoot r = strandRoot(j, x);
-        const float fj = (float)j;
         const int even = (j & 1) == 0;
         const float shrink = even ? 0.4f : 1.0f;
+        strandWaves(j, x, M, &waves);
         for (int k = 0; k < strandLength; k++) {
             const StrandPlace &p = places[k];
             const int w = strandLength * j + k;
             const float fk = (float)k;
-            float rx = p.h * (0.75f + 0.25f * sinf(2.0f * fk * 0.015f - 15.0f * x + 0.21f * fj) +
-                              2.0f * fk * 0.01f + p.s * r.swayX);
-            float ry = p.h * (0.75f + 0.25f * cosf(2.0f * fk * 0.013f - 15.0f * x + 0.17f * fj) +
-                              2.0f * fk * 0.01f + p.s * r.swayY);
+            float rx = p.h * (0.75f + 0.25f * waves.rx[k] + 2.0f * fk * 0.01f + p.s * r.swayX);
+            float ry = p.h * (0.75f + 0.25f * waves.ry[k] + 2.0f * fk * 0.01f + p.s * r.swayY);
             float *pos = positions + 3 * w;
             pos[0] = (r.rootX + p.cosBend * r.cosPhi * rx) * shrink;
             pos[1] = (r.rootY + p.sinBend * r.sinPhi * ry) * shrink;
             pos[2] = p.z[even];
-            float alpha = 0.3f * fj + 0.05f * M * fk + 2.0f * pi * x;
-            pos[0] += 0.75f * M * cosf(alpha);
-            pos[1] += 0.75f * M * sinf(alpha);
+            pos[0] += 0.75f * M * waves.cosAlpha[k];
+            pos[1] += 0.75f * M * waves.sinAlpha[k];
             float *c = colours + 3 * w;
-            strandBaseColour(w, even, c);
-            for (int n = 0; n < 3; n++) c[n] = c[n] * p.glow[n] * (2.5f * p.O);
+            for (int n = 0; n < 3; n++) c[n] = base.rgb[w][n] * p.glow[n] * (2.5f * p.O);
             sizes[w] = p.size[even];
         }
     }

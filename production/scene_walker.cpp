@@ -123,20 +123,42 @@ struct LegPlace {
     float size, grey, dx, dy, dz;
 };
 
+// The terms of place k that do not change with time, worked out on the
+// first call: its size, its grey and the ripple's reach before the sway.
+struct LegPlaceConstants {
+    bool ready;
+    float size[walkerLegParticlesPerLeg], grey[walkerLegParticlesPerLeg];
+    float reach[walkerLegParticlesPerLeg];
+};
+static LegPlaceConstants legPlaceConstants;
+
+static const LegPlaceConstants &placeConstants() {
+    LegPlaceConstants &c = legPlaceConstants;
+    if (c.ready) return c;
+    for (int k = 0; k < walkerLegParticlesPerLeg; k++) {
+        const float u = (float)k / 1023.0f;
+        c.size[k] = ((1.0f - (float)k / 1024.0f) * 0.4f + 0.2f) * 0.875f;
+        c.grey[k] = 0.6f * sinf(pi * u) + 0.1f;
+        c.reach[k] = 0.72f * u * (0.4f * sinf(2.0f * pi * u) + 0.6f);
+    }
+    c.ready = true;
+    return c;
+}
+
 static void legPlaces(float x, int finalVersion, LegPlace out[walkerLegParticlesPerLeg]) {
+    const LegPlaceConstants &c = placeConstants();
     const float sway = 0.5f * sinf(pi * x * 5.0f) + 0.5f;
     const float cx = cosf(pi * x * 9.0f), sz = sinf(pi * x * 9.0f);
     for (int k = 0; k < walkerLegParticlesPerLeg; k++) {
         const float u = (float)k / 1023.0f;
         LegPlace &p = out[k];
-        p.size = ((1.0f - (float)k / 1024.0f) * 0.4f + 0.2f) * 0.875f;
-        p.grey = 0.6f * sinf(pi * u) + 0.1f;
+        p.size = c.size[k];
+        p.grey = c.grey[k];
         p.dx = p.dy = p.dz = 0.0f;
         if (!finalVersion) continue;
-        const float reach = 0.72f * u * (0.4f * sinf(2.0f * pi * u) + 0.6f);
         p.dy = -sway * 0.12f * u;
-        p.dx = reach * cx;
-        p.dz = reach * sz;
+        p.dx = c.reach[k] * cx;
+        p.dz = c.reach[k] * sz;
     }
 }
 

@@ -48,3 +48,8 @@ Mesh *seaPanelMesh(int i, int j, int kind);
 // The sea's swell: a DeformFn of moskDrawMeshDeformed.
 void seaWave(float *out, float time, const float *position, const float *normal, float user,
              float param);
+// The same for all count vertices at once (a DeformAllFn), four at a time
+// through the four-lane sine: within a unit in the last place of seaWave's
+// sines.
+void seaWaves(float *out, float time, const float *positions, const float *normals, int count,
+              float user, float param);

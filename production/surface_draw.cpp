@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/sincos4.h"
 #include "particles/draw.h"
 #include "production/resources.h"
 
@@ -14,7 +15,18 @@ float surfacePointSize(float c, int i) {
 }
 
 void drawSurfacePoints(Camera camera, float colourScale, float c, uint8_t) {
-    for (int i = 0; i < surfacePointCount; i++) {
+    // Four points at a time through the four-lane sine, the rest one by one.
+    const __m128 turn = _mm_set1_ps(1.25f * pi * c), pulse = _mm_set1_ps(2.0f * pi * c);
+    int i = 0;
+    for (; i + 4 <= surfacePointCount; i += 4) {
+        const __m128 fi = _mm_add_ps(_mm_set1_ps((float)i), _mm_setr_ps(0, 1, 2, 3));
+        _mm_storeu_ps(surfacePointRotations + i,
+                      moskSin4(_mm_add_ps(turn, _mm_mul_ps(_mm_set1_ps(3.14f), fi))));
+        const __m128 wave = moskSin4(_mm_add_ps(pulse, _mm_mul_ps(_mm_set1_ps(0.03f), fi)));
+        _mm_storeu_ps(surfacePointSizes + i,
+                      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.4f), wave), _mm_set1_ps(0.6f)));
+    }
+    for (; i < surfacePointCount; i++) {
         surfacePointRotations[i] = surfacePointRotation(c, i);
         surfacePointSizes[i] = surfacePointSize(c, i);
     }

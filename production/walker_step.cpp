@@ -1,5 +1,7 @@
 #include "production/walker_step.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +33,32 @@ static LegWave legWave(const float *r, int i, float t) {
     sincosf(0.1f * cosf(t * (2.0f * r[1] + 6.12947f)), &w.sinStep, &w.cosStep);
     w.amp2 = 0.05f * r[5] + 0.02f;
     w.drift = (cosf(6.0f * t * r[2] + 5.5f * (float)i) + 0.5f + r[3]) * (0.01f * r[6] + 0.01f);
+    return w;
+}
+
+// The waves of four legs side by side, one in each lane. The walk feeds
+// back on itself (a joint past the ground line pushes the body, which
+// moves the line), so every sine and cosine is the library's own: a last
+// place of difference would grow into another walk.
+struct LegWaves {
+    __m128 sinP, cosP, amp1;
+    __m128 sinQ, cosQ, sinStep, cosStep, amp2;
+    __m128 drift;
+};
+
+static LegWaves legWaves(int first, float tau) {
+    alignas(16) float lanes[9][4];
+    for (int lane = 0; lane < 4; lane++) {
+        const LegState &leg = walkerLegs[first + lane];
+        const LegWave w = legWave(leg.params, first + lane, tau + 0.1f * leg.params[0]);
+        const float terms[9] = {w.sinP,    w.cosP,    w.amp1, w.sinQ, w.cosQ,
+                                w.sinStep, w.cosStep, w.amp2, w.drift};
+        for (int k = 0; k < 9; k++) lanes[k][lane] = terms[k];
+    }
+    LegWaves w;
+    __m128 *terms[9] = {&w.sinP,    &w.cosP,    &w.amp1, &w.sinQ, &w.cosQ,
+                        &w.sinStep, &w.cosStep, &w.amp2, &w.drift};
+    for (int k = 0; k < 9; k++) *terms[k] = _mm_load_ps(lanes[k]);
     return w;
 }
 
@@ -77,8 +105,49 @@ static float groundContact(int i, int j, float tau, const LegFrame &g, float b, 
     return b;
 }
 
-// Poses leg i for time tau joint by joint from its root; returns the new b.
-static float stepLeg(int i, float tau, float b, float sums[3]) {
+static inline __m128 splat(float v) { return _mm_set1_ps(v); }
+
+// Poses legs first ... first + 3 for time tau joint by joint from their
+// roots. Where the joints meet the ground is left to holdLeg.
+static void poseLegs(int first, float tau) {
+    const LegWaves w = legWaves(first, tau);
+    const __m128 zero = _mm_setzero_ps(), quarterTurn = splat(pi / 2);
+    for (int lane = 0; lane < 4; lane++) {
+        float *root = walkerLegs[first + lane].joints[0];
+        root[0] = root[1] = root[2] = 0.0f;
+    }
+    __m128 h = zero, sinWave = w.sinQ, cosWave = w.cosQ;  // of 0.1 j W + Q
+    float length = 0.0f;
+    for (int j = 1; j < walkerJointCount; j++) {
+        const __m128 next =
+            _mm_add_ps(_mm_mul_ps(sinWave, w.cosStep), _mm_mul_ps(cosWave, w.sinStep));
+        cosWave = _mm_sub_ps(_mm_mul_ps(cosWave, w.cosStep), _mm_mul_ps(sinWave, w.sinStep));
+        sinWave = next;
+        const __m128 phase = _mm_add_ps(_mm_mul_ps(w.sinP, splat(jointPhases.c[j])),
+                                        _mm_mul_ps(w.cosP, splat(jointPhases.s[j])));
+        const __m128 a =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(phase, w.amp1), _mm_mul_ps(sinWave, w.amp2)), w.drift);
+        // max(h + a, floor) as fmaxf has it: a NaN sum gives the floor.
+        h = _mm_max_ps(_mm_add_ps(h, a), splat(0.01f * (float)j));
+        length += 0.029411765f;
+        alignas(16) float as[4], angles[4];
+        _mm_store_ps(as, a);
+        _mm_store_ps(angles, _mm_sub_ps(h, quarterTurn));
+        for (int lane = 0; lane < 4; lane++) {
+            LegState &leg = walkerLegs[first + lane];
+            float down, out;
+            sincosf(angles[lane], &down, &out);
+            leg.increments[j] = as[lane];
+            leg.joints[j][0] = 0.0f + length * out;
+            leg.joints[j][1] = length * down;
+            leg.joints[j][2] = 0.0f;
+        }
+    }
+}
+
+// Holds leg i's posed joints past its contact line there, from the root
+// out; returns the new b.
+static float holdLeg(int i, float tau, float b, float sums[3]) {
     LegState &leg = walkerLegs[i];
     const float theta = 2.0f * pi * (float)i * 0.125f;
     LegFrame g;
@@ -86,27 +155,8 @@ static float stepLeg(int i, float tau, float b, float sums[3]) {
     g.l = sinf(theta);
     g.c = g.k * bodyOffset[0] - g.l * bodyOffset[2];
     const float ground = g.c + 0.8f;
-    const LegWave w = legWave(leg.params, i, tau + 0.1f * leg.params[0]);
-    float(*p)[3] = leg.joints;
-    p[0][0] = p[0][1] = p[0][2] = 0.0f;
-    float h = 0.0f, length = 0.0f;
-    float sinWave = w.sinQ, cosWave = w.cosQ;  // of 0.1 j W + Q
-    for (int j = 1; j < walkerJointCount; j++) {
-        const float next = sinWave * w.cosStep + cosWave * w.sinStep;
-        cosWave = cosWave * w.cosStep - sinWave * w.sinStep;
-        sinWave = next;
-        const float first = w.sinP * jointPhases.c[j] + w.cosP * jointPhases.s[j];
-        float a = first * w.amp1 + sinWave * w.amp2 + w.drift;
-        leg.increments[j] = a;
-        h = fmaxf(h + a, 0.01f * (float)j);
-        length += 0.029411765f;
-        float down, out;
-        sincosf(h - pi / 2, &down, &out);
-        p[j][0] = p[0][0] + length * out;
-        p[j][1] = length * down;
-        p[j][2] = 0.0f;
-        if (p[j][0] > ground) b = groundContact(i, j, tau, g, b, sums);
-    }
+    for (int j = 1; j < walkerJointCount; j++)
+        if (leg.joints[j][0] > ground) b = groundContact(i, j, tau, g, b, sums);
     memcpy(leg.previousJoints, leg.joints, sizeof leg.joints);
     return b;
 }
@@ -114,7 +164,9 @@ static float stepLeg(int i, float tau, float b, float sums[3]) {
 void walkerStep(float tau) {
     const WalkerGait gait = walkerGait(screenInfo.finalVersion);
     float b = gait.startB, sums[3] = {0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < walkerLegCount; i++) b = stepLeg(i, tau, b, sums);
+    static_assert(walkerLegCount % 4 == 0, "the legs are posed four at a time");
+    for (int i = 0; i < walkerLegCount; i += 4) poseLegs(i, tau);
+    for (int i = 0; i < walkerLegCount; i++) b = holdLeg(i, tau, b, sums);
     gaitSpeed = fmaxf(gaitSpeed - gait.slowdown, b);
     travelled += gaitSpeed;
     for (int c = 0; c < 3; c++)

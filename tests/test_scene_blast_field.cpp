@@ -135,6 +135,25 @@ TEST(ShockwaveDeform, BeforeTheShockTheFloorIsOnlyStretched) {
         }
 }
 
+// The floor's one-call form works out the shared terms once: every vertex,
+// inside and ahead of the front, must come out exactly as alone.
+TEST(ShockwaveDeform, AllAtOnceGivesEachVertexWhatItGetsAlone) {
+    std::vector<float> grid;
+    for (int i = 0; i < 31; i++)
+        for (int k = 0; k < 31; k++)
+            grid.insert(grid.end(), {0.75f * i - 11, 0.01f * k, 0.7f * k - 10});
+    const int count = (int)grid.size() / 3;
+    std::vector<float> all(grid.size());
+    for (float t : {-0.5f, 0.05f, 0.4f, 0.9f, 1.7f}) {
+        shockwaveDeformAll(all.data(), t, grid.data(), nullptr, count, 1.0f, 0.9f);
+        for (int v = 0; v < count; v++) {
+            float alone[3];
+            shockwaveDeform(alone, t, &grid[3 * v], nullptr, 1.0f, 0.9f);
+            for (int a = 0; a < 3; a++) ASSERT_EQ(all[3 * v + a], alone[a]) << t << " " << v;
+        }
+    }
+}
+
 TEST(ShockwaveDeform, TheFrontTravels12_8UnitsPerUnitOfTime) {
     for (float t : {0.5f, 0.6f, 0.9f}) {
         const float front = 12.8f * t;

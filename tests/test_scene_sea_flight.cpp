@@ -81,6 +81,29 @@ TEST(SeaFlightValues, TheTurnAtFive) {
 
 // Eye placed relative to explosion points to pick which windows and
 // distances count.
+// The swell four vertices at a time, with a tail of three taken one by
+// one: each vertex where the per-vertex swell puts it.
+TEST(SeaWave, AllAtOnceFollowsThePerVertexSwell) {
+    std::vector<float> grid;
+    for (int i = 0; i < 61; i++)
+        for (int k = 0; k < 61; k++) grid.insert(grid.end(), {1.5f * i - 45, 0.0f, 1.5f * k - 45});
+    const int count = (int)grid.size() / 3;
+    ASSERT_NE(count % 4, 0);
+    std::vector<float> all(grid.size());
+    for (float time : {0.0f, 2.6f, 7.15f}) {
+        seaWaves(all.data(), time, grid.data(), nullptr, count, 0, 0);
+        double worst = 0;
+        for (int v = 0; v < count; v++) {
+            float alone[3];
+            seaWave(alone, time, &grid[3 * v], nullptr, 0, 0);
+            ASSERT_EQ(all[3 * v], alone[0]) << v;
+            ASSERT_EQ(all[3 * v + 2], alone[2]) << v;
+            worst = std::fmax(worst, std::fabs(all[3 * v + 1] - alone[1]));
+        }
+        EXPECT_LT(worst, 2e-7) << time;
+    }
+}
+
 TEST(SeaNearPass, FirstOpenWindowWithinTenUnitsWins) {
     // Points 9 and 10 lie about 19 units apart, 12 about 11 from 10.
     float q9[3], q10[3], q12[3];
