@@ -5,10 +5,12 @@
 //
 // The windows come from the director's own choice (scanned with the
 // overlay layer held back until its fixed start), so scenes written later
-// are measured without changing this file. Each scene gets 60 frames
-// spread evenly over its window: the clock runs at 60 frames per window.
-// Every frame ends with glFinish before the clock is read, since offscreen
-// swaps do not wait for the software rasteriser.
+// are measured without changing this file. Each scene gets 60 frames at
+// the demo's own 30 frames a second, in six stretches of ten spread evenly
+// over its window; the first frame of a stretch catches up what a scene
+// simulates (the walker) from the stretch before, as after a seek. Every
+// frame ends with glFinish before the clock is read, since offscreen swaps
+// do not wait for the software rasteriser.
 //
 // cpu_ms_per_frame is the main thread's CPU time spent in our own code,
 // outside GL calls, from a sampling profile of that thread: the kernel's
@@ -21,7 +23,10 @@
 // rest are GL. Our samples times 0.1 ms per frame give the figure (with
 // the tick-bound timer: our share of the samples times the thread's CPU
 // time). libc and libstdc++ serve both sides; they are shown apart
-// ("runtime") as an upper bound of what may be ours too.
+// ("runtime") as an upper bound of what may be ours too. The figure is the
+// median of the 60 frames' own figures (cpu_ms_mean: their mean, which the
+// stretches' catch-up frames raise); with the tick-bound timer a frame has
+// too few samples of its own, and both give the mean.
 //
 // Where the frame time goes: 20 more frames per window are drawn as
 // directorFrame draws them, with glFinish before the scene, between the
@@ -205,6 +210,7 @@ std::vector<Window> runningOrder(float end) {
 struct Figures {
     double fps;
     double ourMs, runtimeMs;  // CPU per frame: our code; libc and libstdc++
+    double ourMedianMs;       // our code: median over the frames
     double threadMs;          // CPU per frame of the main thread, all of it
     double processMs;         // CPU per frame of every thread (rasteriser too)
     long samples;
@@ -219,17 +225,28 @@ void startWindow(const Window &w, int frames) {
     moskMusicSeek(w.from);
 }
 
-// 60 frames through the still render's own frame function.
+// 60 frames through the still render's own frame function, at 30 frames a
+// second in six stretches across the window.
 void measureFrames(const Window &w, Figures *f) {
-    startWindow(w, framesPerScene);
+    const int stretches = 6;
+    runOptions.fixedFps = 30;
     long before[ownerCount];
     for (int k = 0; k < ownerCount; k++) before[k] = samples[k].load();
-    const double start = nowMs(), cpu = threadCpuMs(), all = processCpuMs();
-    for (int i = 0; i < framesPerScene; i++) {
-        moskRenderFrame();
-        glFinish();
+    std::vector<double> ours;
+    double wall = 0;
+    const double cpu = threadCpuMs(), all = processCpuMs();
+    for (int s = 0; s < stretches; s++) {
+        moskMusicSeek(w.from + (w.to - w.from) * (float)s / stretches);
+        const double start = nowMs();
+        for (int i = 0; i < framesPerScene / stretches; i++) {
+            const long mine = samples[OwnerOurs].load();
+            moskRenderFrame();
+            glFinish();
+            ours.push_back((double)(samples[OwnerOurs].load() - mine));
+        }
+        wall += nowMs() - start;
     }
-    const double wall = nowMs() - start, cpuMs = threadCpuMs() - cpu;
+    const double cpuMs = threadCpuMs() - cpu;
     f->processMs = (processCpuMs() - all) / framesPerScene;
     double n[ownerCount], total = 0;
     for (int k = 0; k < ownerCount; k++) total += n[k] = (double)(samples[k].load() - before[k]);
@@ -242,6 +259,8 @@ void measureFrames(const Window &w, Figures *f) {
     f->ourMs = perSample * n[OwnerOurs] / framesPerScene;
     f->runtimeMs = perSample * n[OwnerRuntime] / framesPerScene;
     f->threadMs = cpuMs / framesPerScene;
+    std::sort(ours.begin(), ours.end());
+    f->ourMedianMs = sampleMs > 0 ? sampleMs * ours[ours.size() / 2] : f->ourMs;
 }
 
 // The director's frame as directorFrame draws it, with the
@@ -309,10 +328,11 @@ int main(int argc, char **argv) {
             figures[s].push_back(f);
             printf(
                 "run %d %-16s %6.2f fps  scene %6.1f ms (cpu %6.1f)  passes %6.1f ms (cpu %6.1f)  "
-                "process cpu %6.1f ms  thread cpu %5.1f ms  ours %6.3f ms  runtime %6.3f ms  "
-                "(%ld samples)\n",
+                "process cpu %6.1f ms  thread cpu %5.1f ms  ours %6.3f ms (median %6.3f)  runtime "
+                "%6.3f ms  (%ld samples)\n",
                 r + 1, sceneName(order[s].scene), f.fps, f.sceneMs, f.sceneCpuMs, f.passesMs,
-                f.passesCpuMs, f.processMs, f.threadMs, f.ourMs, f.runtimeMs, f.samples);
+                f.passesCpuMs, f.processMs, f.threadMs, f.ourMs, f.ourMedianMs, f.runtimeMs,
+                f.samples);
             fflush(stdout);
         }
     }
@@ -331,8 +351,9 @@ int main(int argc, char **argv) {
                medianOf(f, &Figures::runtimeMs));
     }
     for (size_t s = 0; s < order.size(); s++)
-        printf("scene %s: fps=%.2f cpu_ms_per_frame=%.3f\n", sceneName(order[s].scene),
-               medianOf(figures[s], &Figures::fps), medianOf(figures[s], &Figures::ourMs));
+        printf("scene %s: fps=%.2f cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f\n",
+               sceneName(order[s].scene), medianOf(figures[s], &Figures::fps),
+               medianOf(figures[s], &Figures::ourMedianMs), medianOf(figures[s], &Figures::ourMs));
     moskCloseWindow();
     return 0;
 }
