@@ -83,39 +83,6 @@ long firstDifference(const std::vector<float> &a, const std::vector<float> &b) {
     return -1;
 }
 
-// Everything the walker keeps between frames.
-struct WalkerState {
-    LegState legs[walkerLegCount];
-    float offset[3], velocity[3], gait, walked, steps[walkerLegCount][5], sim, last;
-    int active[walkerLegCount];
-};
-
-WalkerState saveWalker() {
-    WalkerState w;
-    memcpy(w.legs, walkerLegs, sizeof w.legs);
-    memcpy(w.offset, bodyOffset, sizeof w.offset);
-    memcpy(w.velocity, bodyVelocity, sizeof w.velocity);
-    memcpy(w.steps, footsteps, sizeof w.steps);
-    memcpy(w.active, footstepActive, sizeof w.active);
-    w.gait = gaitSpeed;
-    w.walked = travelled;
-    w.sim = simTime;
-    w.last = lastSceneTime;
-    return w;
-}
-
-void restoreWalker(const WalkerState &w) {
-    memcpy(walkerLegs, w.legs, sizeof w.legs);
-    memcpy(bodyOffset, w.offset, sizeof w.offset);
-    memcpy(bodyVelocity, w.velocity, sizeof w.velocity);
-    memcpy(footsteps, w.steps, sizeof w.steps);
-    memcpy(footstepActive, w.active, sizeof w.active);
-    gaitSpeed = w.gait;
-    travelled = w.walked;
-    simTime = w.sim;
-    lastSceneTime = w.last;
-}
-
 // The director's choice for DemoTime t: it depends on the time and the
 // envelope only, not on the spectrum.
 SceneChoice choiceAt(float t) {
@@ -141,7 +108,7 @@ std::vector<long> growthCounters(int growth) {
 struct LoopOne {
     std::vector<Snapshot> samples;
     std::vector<float> times;
-    WalkerState walkerStart;
+    WalkerSnapshot walkerStart;
     std::vector<long> growthBeforeFirst[2];
 };
 
@@ -178,9 +145,9 @@ int main() {
         if (choice.scene == SceneWalker && !walkerSeen && loop < 2) {
             walkerSeen = true;
             if (loop == 0)
-                one.walkerStart = saveWalker();
+                one.walkerStart = takeWalkerSnapshot();
             else
-                restoreWalker(one.walkerStart);
+                restoreWalkerSnapshot(one.walkerStart);
         }
         for (int g : {LayerGrowth, ShrineGrowth})
             if (loop == 0 && !grown[g] && grows(g, choice)) {

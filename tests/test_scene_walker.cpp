@@ -23,40 +23,6 @@ namespace {
 
 const float pi = 3.14159265358979f;
 
-struct WalkerSnapshot {
-    LegState legs[walkerLegCount];
-    float offset[3], velocity[3];
-    float gait, travelled, simTime, lastSceneTime;
-    int active[walkerLegCount];
-    float steps[walkerLegCount][5];
-};
-
-WalkerSnapshot takeSnapshot() {
-    WalkerSnapshot s;
-    memcpy(s.legs, walkerLegs, sizeof s.legs);
-    memcpy(s.offset, bodyOffset, sizeof s.offset);
-    memcpy(s.velocity, bodyVelocity, sizeof s.velocity);
-    s.gait = gaitSpeed;
-    s.travelled = travelled;
-    s.simTime = simTime;
-    s.lastSceneTime = lastSceneTime;
-    memcpy(s.active, footstepActive, sizeof s.active);
-    memcpy(s.steps, footsteps, sizeof s.steps);
-    return s;
-}
-
-void restoreSnapshot(const WalkerSnapshot &s) {
-    memcpy(walkerLegs, s.legs, sizeof s.legs);
-    memcpy(bodyOffset, s.offset, sizeof s.offset);
-    memcpy(bodyVelocity, s.velocity, sizeof s.velocity);
-    gaitSpeed = s.gait;
-    travelled = s.travelled;
-    simTime = s.simTime;
-    lastSceneTime = s.lastSceneTime;
-    memcpy(footstepActive, s.active, sizeof s.active);
-    memcpy(footsteps, s.steps, sizeof s.steps);
-}
-
 // The set-up's legs (walkerStep reads their parameters); every test puts
 // the walker and the variant back as it found them.
 class Walker : public ProductionTest {
@@ -64,11 +30,11 @@ protected:
     WalkerSnapshot saved;
     int savedVariant;
     void SetUp() override {
-        saved = takeSnapshot();
+        saved = takeWalkerSnapshot();
         savedVariant = screenInfo.finalVersion;
     }
     void TearDown() override {
-        restoreSnapshot(saved);
+        restoreWalkerSnapshot(saved);
         screenInfo.finalVersion = savedVariant;
     }
 };
@@ -82,7 +48,7 @@ TEST_F(Walker, ResetsOnTheFirstFrameAfterASeekBackAndWhenTheGaitRunsAway) {
     bodyOffset[0] = bodyVelocity[2] = 0.3f;
     footstepActive[3] = 1;
     for (LegState &leg : walkerLegs) leg.previousJoints[7][1] = 7.0f;
-    WalkerSnapshot before = takeSnapshot();
+    WalkerSnapshot before = takeWalkerSnapshot();
 
     const float unset = -1.0f;
     struct Case {
@@ -127,7 +93,7 @@ TEST_F(Walker, ResetsOnTheFirstFrameAfterASeekBackAndWhenTheGaitRunsAway) {
     }
 
     // The reset keeps the legs' pose: it only copies it to the previous one.
-    restoreSnapshot(before);
+    restoreWalkerSnapshot(before);
     ASSERT_EQ(advanceWalker(3.0f), 0);
     for (int i = 0; i < walkerLegCount; i++) {
         EXPECT_EQ(memcmp(walkerLegs[i].joints, before.legs[i].joints, sizeof before.legs[i].joints),
@@ -172,7 +138,7 @@ TEST_F(Walker, TheVariantsStartEachStepAndSlowTheGaitDifferently) {
         // whichever is larger.
         screenInfo.finalVersion = c.finalVersion;
         for (float gait : {0.0f, 0.3f}) {
-            restoreSnapshot(saved);
+            restoreWalkerSnapshot(saved);
             setPreviousHeights(-10.0f);
             gaitSpeed = gait;
             travelled = 1.0f;
@@ -186,7 +152,7 @@ TEST_F(Walker, TheVariantsStartEachStepAndSlowTheGaitDifferently) {
 
 TEST_F(Walker, ARisingLegPastTheLinePushesTheBodyButRaisesNoPuff) {
     for (float tau : {0.25f, 1.0f, 3.3f}) {
-        restoreSnapshot(saved);
+        restoreWalkerSnapshot(saved);
         const float ox = 0.2f, oz = -0.1f;
         bodyOffset[0] = ox;
         bodyOffset[2] = oz;
@@ -203,7 +169,7 @@ TEST_F(Walker, ARisingLegPastTheLinePushesTheBodyButRaisesNoPuff) {
 
         // The same pose falling: each leg on the ground strikes once, at
         // its first joint past the line.
-        restoreSnapshot(saved);
+        restoreWalkerSnapshot(saved);
         bodyOffset[0] = ox;
         bodyOffset[2] = oz;
         setPreviousHeights(10.0f);
@@ -242,7 +208,7 @@ TEST_F(Walker, TheBodyNeverDriftsPastItsTetherAndStopsDeadThere) {
         {{0.1f, 0.0f, 0.1f}, {1.0f, 1.0f, 1.0f}, false},
     };
     for (const Case &c : cases) {
-        restoreSnapshot(saved);
+        restoreWalkerSnapshot(saved);
         memcpy(bodyOffset, c.offset, sizeof bodyOffset);
         memcpy(bodyVelocity, c.velocity, sizeof bodyVelocity);
         walkerStep(1.0f);
@@ -259,7 +225,7 @@ TEST_F(Walker, TheBodyNeverDriftsPastItsTetherAndStopsDeadThere) {
     }
     // And over a long walk in either variant.
     for (int variant : {0, 1}) {
-        restoreSnapshot(saved);
+        restoreWalkerSnapshot(saved);
         screenInfo.finalVersion = variant;
         simTime = -1.0f;
         advanceWalker(0.0f);
@@ -342,7 +308,7 @@ Played playFrom31(double fps, int finalVersion) {
             break;
         }
     }
-    p.end = takeSnapshot();
+    p.end = takeWalkerSnapshot();
     return p;
 }
 
@@ -355,7 +321,7 @@ TEST_F(Walker, TheWalkIsTheSameAtTenThirtyAndSixtyFramesASecond) {
         Played runs[3];
         const double rates[3] = {10, 30, 60};
         for (int r = 0; r < 3; r++) {
-            restoreSnapshot(saved);
+            restoreWalkerSnapshot(saved);
             runs[r] = playFrom31(rates[r], variant);
             std::printf("variant %d, %g fps: %d walker frames, %d overlay-layer frames, "
                         "travelled %g\n",
@@ -598,7 +564,7 @@ TEST_F(Walker, FramePuffsRiseWhereTheFeetStruck) {
     int legs[walkerLegCount], shown;
     const float x = playToAPuff(3.3f, legs, &shown);
     ASSERT_GT(x, 0.0f) << "no puff after 3.3";
-    WalkerSnapshot played = takeSnapshot();
+    WalkerSnapshot played = takeWalkerSnapshot();
     std::vector<Rgba> with = renderWalker(x, 1);
     double puffs[walkerLegCount][2];
     for (int k = 0; k < shown; k++) {
@@ -606,7 +572,7 @@ TEST_F(Walker, FramePuffsRiseWhereTheFeetStruck) {
         footstepPuffPlace(legs[k], place);
         project(place, puffs[k]);
     }
-    restoreSnapshot(played);
+    restoreWalkerSnapshot(played);
     for (int &a : footstepActive) a = 0;
     std::vector<Rgba> without = renderWalker(x, 1);
     int changed = 0, nearPuff = 0;
@@ -677,7 +643,7 @@ TEST_F(Walker, FinalBodyFlashesPlainWhiteFromSixAndAQuarterUnlessTheSyncIsHigh) 
                  {0, 7.0f, 0.0f, false},
                  {1, 5.0f, 0.0f, false}};
     for (const Case &c : cases) {
-        restoreSnapshot(saved);
+        restoreWalkerSnapshot(saved);
         screenInfo.finalVersion = c.finalVersion;
         syncValue = c.sync;
         playTo(c.x);
