@@ -1,8 +1,10 @@
 // The whole resource set-up (offscreen 640 x 360, loading display running)
 // beside the work no set-up can avoid, measured in the same run: decoding
-// the same JPEG files and uploading each with its mip-maps (the two data
-// images only decoded). Runs alternate; medians of several. Needs a
-// display (xvfb-run). The last line holds both times and their ratio.
+// the same JPEG files and uploading each with its mip-maps, once per
+// distinct pair of files (the set-up shares repeated loads; the two data
+// images only decoded). Runs alternate; medians of several. Every run's
+// set-up loads its files afresh, as at start-up. Needs a display
+// (xvfb-run). The last line holds both times and their ratio.
 // Usage: setup_bench [runs] (default 5).
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/mosk.h"
@@ -133,7 +137,10 @@ GLuint decodeAndUpload(const char *colourPath, const char *alphaPath) {
 
 std::vector<GLuint> floorWork() {
     std::vector<GLuint> names;
-    for (auto &l : loads) names.push_back(decodeAndUpload(l[0], l[1]));
+    std::set<std::pair<std::string, std::string>> done;
+    for (auto &l : loads)
+        if (done.insert({l[0], l[1] ? l[1] : ""}).second)
+            names.push_back(decodeAndUpload(l[0], l[1]));
     for (const char *path : dataImages) {
         int w, h;
         free(moskLoadJpeg(path, &w, &h));
@@ -164,6 +171,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < runs; i++) {
         // Every set-up starts from the fresh generator, as at start-up.
         randState = 0;
+        moskTestForgetLoadedTextures();
         double start = nowMs(), cpu = cpuMs();
         setupResources();
         glFinish();

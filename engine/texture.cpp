@@ -72,6 +72,8 @@ static const LoadedTexels *findLoaded(const LoadedTexels &key) {
     return nullptr;
 }
 
+void moskTestForgetLoadedTextures() { loadedTexels.clear(); }
+
 int moskMaxTextureSide() {
     GLint n = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &n);

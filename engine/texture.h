@@ -33,7 +33,8 @@ extern Texture *screenTexture;
 // with a side of 1 (it has no power-of-two size), on one larger than the GL
 // takes (checked from the file's header) and on an upload the GL refuses.
 // A later load of the same unchanged files with the same recolouring and
-// options gets its own record but shares the first load's GL texture.
+// options gets its own record but shares the first load's GL texture (so
+// moskUpdateTexture on a loaded texture would change its sharers too).
 Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, RecolourFn recolour,
                          float scaleS, float scaleT, float scaleR, RenderFlags options);
 // Every texel (r, g, b, a); fields as passed (sizes should be powers of two).
@@ -63,3 +64,8 @@ int moskMaxTextureSide();
 // WxH texture (<reason>)" when gluResult (gluBuild2DMipmaps' result, or 0)
 // or glGetError reports an error.
 void moskCheckUpload(const char *name, int width, int height, int gluResult = 0);
+
+// ---- Test hooks: only for the tests ----
+// Later loads make their own GL textures again, as if no file had been
+// loaded yet (the textures already made stay).
+void moskTestForgetLoadedTextures();
