@@ -77,9 +77,9 @@ static DustFrame dustFrame(float t, const float *c, const float *v, const float 
     return f;
 }
 
-static inline __m128 splat(float v) { return _mm_set1_ps(v); }
+static inline __m128 fourOf(float v) { return _mm_set1_ps(v); }
 static inline __m128 madd(__m128 a, float b, __m128 c) {
-    return _mm_add_ps(_mm_mul_ps(a, splat(b)), c);
+    return _mm_add_ps(_mm_mul_ps(a, fourOf(b)), c);
 }
 
 // Offsets of four raw coordinates from the centre, wrapped into -10..10
@@ -88,7 +88,7 @@ static inline __m128 madd(__m128 a, float b, __m128 c) {
 // units ahead of the raw coordinate. Where a quotient by 20 leaves the
 // range of a 32-bit integer, the four take remainderOf20 one by one.
 static __m128 wrapAround4(__m128 raw, float centre, float scale) {
-    const __m128 x = _mm_add_ps(_mm_sub_ps(raw, splat(centre)), splat(1000.0f));
+    const __m128 x = _mm_add_ps(_mm_sub_ps(raw, fourOf(centre)), fourOf(1000.0f));
     __m128d halves[2] = {_mm_cvtps_pd(x), _mm_cvtps_pd(_mm_movehl_ps(x, x))};
     __m128 r[2];
     bool inRange = true;
@@ -106,32 +106,32 @@ static __m128 wrapAround4(__m128 raw, float centre, float scale) {
         for (int k = 0; k < 4; k++) rs[k] = remainderOf20(xs[k]);
         rem = _mm_load_ps(rs);
     }
-    rem = _mm_add_ps(rem, _mm_and_ps(_mm_cmplt_ps(rem, _mm_setzero_ps()), splat(20.0f)));
-    return _mm_mul_ps(_mm_sub_ps(rem, splat(10.0f)), splat(scale));
+    rem = _mm_add_ps(rem, _mm_and_ps(_mm_cmplt_ps(rem, _mm_setzero_ps()), fourOf(20.0f)));
+    return _mm_mul_ps(_mm_sub_ps(rem, fourOf(10.0f)), fourOf(scale));
 }
 
 // The raw (unwrapped) position of four particles from n on.
 static void rawPositions4(const DustConstants &k, const DustFrame &f, int n, __m128 i,
                           __m128 raw[3]) {
-    const __m128 t = splat(f.t), sumV = splat(f.sumV), twenty = splat(20.0f);
-    __m128 inner = _mm_mul_ps(splat(0.03f), _mm_add_ps(_mm_mul_ps(splat(0.653f), i), t));
+    const __m128 t = fourOf(f.t), sumV = fourOf(f.sumV), twenty = fourOf(20.0f);
+    __m128 inner = _mm_mul_ps(fourOf(0.03f), _mm_add_ps(_mm_mul_ps(fourOf(0.653f), i), t));
     __m128 wave = moskSin4(madd(i, 0.3532f, inner));
-    __m128 jitter = moskSin4(_mm_add_ps(madd(i, 0.33f, splat(f.t6pi)), sumV));
+    __m128 jitter = moskSin4(_mm_add_ps(madd(i, 0.33f, fourOf(f.t6pi)), sumV));
     raw[0] =
-        _mm_add_ps(_mm_mul_ps(twenty, _mm_add_ps(wave, splat(f.drift[0]))),
-                   _mm_div_ps(_mm_mul_ps(jitter, _mm_load_ps(k.jitter[0] + n)), splat(f.twoS[0])));
-    inner = _mm_mul_ps(splat(0.03f), _mm_add_ps(_mm_mul_ps(splat(0.418f), i), t));
+        _mm_add_ps(_mm_mul_ps(twenty, _mm_add_ps(wave, fourOf(f.drift[0]))),
+                   _mm_div_ps(_mm_mul_ps(jitter, _mm_load_ps(k.jitter[0] + n)), fourOf(f.twoS[0])));
+    inner = _mm_mul_ps(fourOf(0.03f), _mm_add_ps(_mm_mul_ps(fourOf(0.418f), i), t));
     wave = moskCos4(madd(i, 0.1532f, inner));
-    jitter = moskCos4(_mm_add_ps(madd(i, 0.27f, splat(f.t4pi)), sumV));
+    jitter = moskCos4(_mm_add_ps(madd(i, 0.27f, fourOf(f.t4pi)), sumV));
     raw[1] =
-        _mm_add_ps(_mm_mul_ps(twenty, _mm_add_ps(wave, splat(f.drift[1]))),
-                   _mm_div_ps(_mm_mul_ps(jitter, _mm_load_ps(k.jitter[1] + n)), splat(f.twoS[1])));
-    inner = _mm_mul_ps(splat(0.03f), _mm_add_ps(_mm_mul_ps(splat(0.737f), i), t));
+        _mm_add_ps(_mm_mul_ps(twenty, _mm_add_ps(wave, fourOf(f.drift[1]))),
+                   _mm_div_ps(_mm_mul_ps(jitter, _mm_load_ps(k.jitter[1] + n)), fourOf(f.twoS[1])));
+    inner = _mm_mul_ps(fourOf(0.03f), _mm_add_ps(_mm_mul_ps(fourOf(0.737f), i), t));
     wave = moskSin4(madd(i, 0.2789f, inner));
-    jitter = moskSin4(_mm_add_ps(madd(i, 0.19f, splat(f.t9pi)), sumV));
+    jitter = moskSin4(_mm_add_ps(madd(i, 0.19f, fourOf(f.t9pi)), sumV));
     raw[2] =
-        _mm_add_ps(_mm_mul_ps(twenty, _mm_sub_ps(splat(f.drift[2]), wave)),
-                   _mm_div_ps(_mm_mul_ps(jitter, _mm_load_ps(k.jitter[2] + n)), splat(f.twoS[2])));
+        _mm_add_ps(_mm_mul_ps(twenty, _mm_sub_ps(fourOf(f.drift[2]), wave)),
+                   _mm_div_ps(_mm_mul_ps(jitter, _mm_load_ps(k.jitter[2] + n)), fourOf(f.twoS[2])));
 }
 
 // Writes lane k of the three vectors as the k-th of four interleaved triples.
@@ -146,37 +146,37 @@ static void storeTriples(const __m128 v[3], float *out) {
 static void dustParticles4(const DustConstants &k, const DustFrame &f, int n, float *pos,
                            float *rot, float *size, float *col) {
     const float fn = (float)n;
-    const __m128 i = _mm_add_ps(splat(fn), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
-    const __m128 size0 = madd(moskCos4(madd(i, 0.04167f, splat(f.t03))), 0.45f, splat(1.55f));
+    const __m128 i = _mm_add_ps(fourOf(fn), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
+    const __m128 size0 = madd(moskCos4(madd(i, 0.04167f, fourOf(f.t03))), 0.45f, fourOf(1.55f));
     const __m128 spinTerm =
-        _mm_mul_ps(_mm_mul_ps(_mm_load_ps(k.spin + n), splat(0.1f)), splat(f.t));
+        _mm_mul_ps(_mm_mul_ps(_mm_load_ps(k.spin + n), fourOf(0.1f)), fourOf(f.t));
     const __m128 r =
-        _mm_add_ps(madd(moskSin4(madd(i, 0.131f, splat(f.t12953))), 0.45f, splat(0.55f)), spinTerm);
+        _mm_add_ps(madd(moskSin4(madd(i, 0.131f, fourOf(f.t12953))), 0.45f, fourOf(0.55f)), spinTerm);
     _mm_storeu_ps(rot, r);
     const __m128 size1 =
-        _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_load_ps(k.greySize + n), r), splat(0.1f)), size0);
+        _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_load_ps(k.greySize + n), r), fourOf(0.1f)), size0);
     __m128 raw[3], p[3];
     rawPositions4(k, f, n, i, raw);
     __m128 A = _mm_setzero_ps(), along = _mm_setzero_ps();
     for (int a = 0; a < 3; a++) {
         const __m128 off = wrapAround4(raw[a], f.c[a], f.s[a]);
-        p[a] = _mm_add_ps(splat(f.c[a]), off);
-        const __m128 share = _mm_div_ps(off, splat(20.0f));
+        p[a] = _mm_add_ps(fourOf(f.c[a]), off);
+        const __m128 share = _mm_div_ps(off, fourOf(20.0f));
         A = _mm_add_ps(A, _mm_mul_ps(share, share));
-        along = _mm_add_ps(along, _mm_mul_ps(off, splat(f.v[a])));
+        along = _mm_add_ps(along, _mm_mul_ps(off, fourOf(f.v[a])));
     }
     storeTriples(p, pos);
-    A = _mm_min_ps(_mm_max_ps(_mm_mul_ps(A, splat(0.3333f)), _mm_setzero_ps()), splat(1.0f));
-    const __m128 d = _mm_div_ps(_mm_andnot_ps(splat(-0.0f), along), splat(f.vLength10));
-    const __m128 one = splat(1.0f);
+    A = _mm_min_ps(_mm_max_ps(_mm_mul_ps(A, fourOf(0.3333f)), _mm_setzero_ps()), fourOf(1.0f));
+    const __m128 d = _mm_div_ps(_mm_andnot_ps(fourOf(-0.0f), along), fourOf(f.vLength10));
+    const __m128 one = fourOf(1.0f);
     _mm_storeu_ps(size, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, A), _mm_sub_ps(one, d)),
-                                              splat(0.2f)),
+                                              fourOf(0.2f)),
                                    size1));
     const __m128 grey = _mm_load_ps(k.grey + n);
     __m128 c[3];
-    c[0] = _mm_mul_ps(grey, madd(moskSin4(madd(i, 0.217f, splat(f.t8pi))), 0.3f, splat(0.7f)));
-    c[1] = _mm_mul_ps(grey, madd(moskSin4(madd(i, 0.139f, splat(f.t4pi))), 0.15f, splat(0.6f)));
-    c[2] = _mm_mul_ps(grey, madd(moskCos4(madd(i, 0.363f, splat(f.t2pi))), 0.1f, splat(0.5f)));
+    c[0] = _mm_mul_ps(grey, madd(moskSin4(madd(i, 0.217f, fourOf(f.t8pi))), 0.3f, fourOf(0.7f)));
+    c[1] = _mm_mul_ps(grey, madd(moskSin4(madd(i, 0.139f, fourOf(f.t4pi))), 0.15f, fourOf(0.6f)));
+    c[2] = _mm_mul_ps(grey, madd(moskCos4(madd(i, 0.363f, fourOf(f.t2pi))), 0.1f, fourOf(0.5f)));
     storeTriples(c, col);
 }
 

@@ -105,13 +105,13 @@ static float groundContact(int i, int j, float tau, const LegFrame &g, float b, 
     return b;
 }
 
-static inline __m128 splat(float v) { return _mm_set1_ps(v); }
+static inline __m128 fourOf(float v) { return _mm_set1_ps(v); }
 
 // Poses legs first ... first + 3 for time tau joint by joint from their
 // roots. Where the joints meet the ground is left to holdLeg.
 static void poseLegs(int first, float tau) {
     const LegWaves w = legWaves(first, tau);
-    const __m128 zero = _mm_setzero_ps(), quarterTurn = splat(pi / 2);
+    const __m128 zero = _mm_setzero_ps(), quarterTurn = fourOf(pi / 2);
     for (int lane = 0; lane < 4; lane++) {
         float *root = walkerLegs[first + lane].joints[0];
         root[0] = root[1] = root[2] = 0.0f;
@@ -123,12 +123,12 @@ static void poseLegs(int first, float tau) {
             _mm_add_ps(_mm_mul_ps(sinWave, w.cosStep), _mm_mul_ps(cosWave, w.sinStep));
         cosWave = _mm_sub_ps(_mm_mul_ps(cosWave, w.cosStep), _mm_mul_ps(sinWave, w.sinStep));
         sinWave = next;
-        const __m128 phase = _mm_add_ps(_mm_mul_ps(w.sinP, splat(jointPhases.c[j])),
-                                        _mm_mul_ps(w.cosP, splat(jointPhases.s[j])));
+        const __m128 phase = _mm_add_ps(_mm_mul_ps(w.sinP, fourOf(jointPhases.c[j])),
+                                        _mm_mul_ps(w.cosP, fourOf(jointPhases.s[j])));
         const __m128 a =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(phase, w.amp1), _mm_mul_ps(sinWave, w.amp2)), w.drift);
         // max(h + a, floor) as fmaxf has it: a NaN sum gives the floor.
-        h = _mm_max_ps(_mm_add_ps(h, a), splat(0.01f * (float)j));
+        h = _mm_max_ps(_mm_add_ps(h, a), fourOf(0.01f * (float)j));
         length += 0.029411765f;
         alignas(16) float as[4], angles[4];
         _mm_store_ps(as, a);
