@@ -3,14 +3,35 @@
 #include <cmath>
 #include <cstdlib>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include "particles/lanes.h"
 #endif
 
 #include "particles/scratch.h"
 #include "shell/report.h"
 
 static void directionsTo(const float *light, const float *points, int count, ShadowDirection *out) {
-    for (int i = 0; i < count; i++) {
+    int i = 0;
+#ifdef __SSE2__
+    // Four points at once, each lane doing the scalar steps below (square
+    // root and division are exact in both), so the records are the same.
+    const __m128 lx = _mm_set1_ps(light[0]), ly = _mm_set1_ps(light[1]), lz = _mm_set1_ps(light[2]);
+    for (; i + 4 <= count; i += 4) {
+        __m128 x, y, z;
+        loadFourXyz(points + 3 * i, &x, &y, &z);
+        __m128 dx = _mm_sub_ps(lx, x), dy = _mm_sub_ps(ly, y), dz = _mm_sub_ps(lz, z);
+        __m128 distance = _mm_sqrt_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+        dx = _mm_div_ps(dx, distance);
+        dy = _mm_div_ps(dy, distance);
+        dz = _mm_div_ps(dz, distance);
+        _MM_TRANSPOSE4_PS(dx, dy, dz, distance);
+        _mm_storeu_ps(out[i].dir, dx);
+        _mm_storeu_ps(out[i + 1].dir, dy);
+        _mm_storeu_ps(out[i + 2].dir, dz);
+        _mm_storeu_ps(out[i + 3].dir, distance);
+    }
+#endif
+    for (; i < count; i++) {
         const float *p = points + 3 * i;
         float d[3] = {light[0] - p[0], light[1] - p[1], light[2] - p[2]};
         float distance = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

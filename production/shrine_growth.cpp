@@ -133,31 +133,86 @@ void compactGrowth() {
     firstSegment = 0;
 }
 
+// The leaf ribbon's half width along a segment, per unit of its length, at
+// o = j / 4: the same for every segment and frame, so worked out once.
+static const double *leafWidthProfile() {
+    static double profile[5];
+    static bool known;
+    if (!known) {
+        for (int j = 0; j <= 4; j++) {
+            double o = j / 4.0;
+            profile[j] = 3.0 * std::sin(o * o * pi) + (1.0 - o) * (1.0 - o);
+        }
+        known = true;
+    }
+    return profile;
+}
+
+// Ribbon k turns 22.5 k degrees about the segment's axis through its start:
+// the matrix of that turn (column-major), built here from the turn's cosine
+// and sine, which are the same for every segment.
+static void ribbonTurn(int k, const double *d, const double *start, double m[16]) {
+    static double cosines[8], sines[8];
+    static bool known;
+    if (!known) {
+        for (int j = 0; j < 8; j++) {
+            double a = 22.5 * j * pi / 180.0;
+            cosines[j] = std::cos(a);
+            sines[j] = std::sin(a);
+        }
+        known = true;
+    }
+    const double c = cosines[k], sn = sines[k], v = 1.0 - c;
+    const double x = d[0], y = d[1], z = d[2];
+    const double r[3][3] = {{x * x * v + c, x * y * v - z * sn, x * z * v + y * sn},
+                            {y * x * v + z * sn, y * y * v + c, y * z * v - x * sn},
+                            {x * z * v - y * sn, y * z * v + x * sn, z * z * v + c}};
+    for (int row = 0; row < 3; row++) {
+        double moved = start[row];
+        for (int col = 0; col < 3; col++) {
+            m[4 * col + row] = r[row][col];
+            moved -= r[row][col] * start[col];
+        }
+        m[12 + row] = moved;
+        m[4 * row + 3] = 0.0;
+    }
+    m[15] = 1.0;
+}
+
 void drawBranchLeaves(const GrowthSegment *s) {
+    const double *width = leafWidthProfile();
     const double *d = s->direction;
     double w[3];
     branchSideVector(d, w);
     // The side offset takes the side vector's components in reverse order.
     const double side[3] = {w[2], w[1], w[0]};
+    // One ribbon, a strip of five pairs along the segment; the eight
+    // ribbons differ only by their turn.
+    double ribbon[10][3];
+    for (int j = 0; j <= 4; j++) {
+        double o = j / 4.0, q = (1.0 - (1.0 - o) * (1.0 - o)) * s->length;
+        double hw = width[j] * s->length * 0.05;
+        for (int a = 0; a < 3; a++) {
+            double c = s->start[a] + q * d[a];
+            ribbon[2 * j][a] = c - hw * side[a];
+            ribbon[2 * j + 1][a] = c + hw * side[a];
+        }
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    moskDisableArrays();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, 0, ribbon);
     for (int k = 0; k < 8; k++) {
         glPushMatrix();
         if (k > 0) {
-            glTranslated(s->start[0], s->start[1], s->start[2]);
-            glRotated(22.5 * k, d[0], d[1], d[2]);
-            glTranslated(-s->start[0], -s->start[1], -s->start[2]);
+            double turn[16];
+            ribbonTurn(k, d, s->start, turn);
+            glMultMatrixd(turn);
         }
-        glBegin(GL_QUAD_STRIP);
-        for (int j = 0; j <= 4; j++) {
-            double o = j / 4.0, q = (1.0 - (1.0 - o) * (1.0 - o)) * s->length;
-            double hw = (3.0 * std::sin(o * o * pi) + (1.0 - o) * (1.0 - o)) * s->length * 0.05;
-            double c[3];
-            for (int a = 0; a < 3; a++) c[a] = s->start[a] + q * d[a];
-            glVertex3d(c[0] - hw * side[0], c[1] - hw * side[1], c[2] - hw * side[2]);
-            glVertex3d(c[0] + hw * side[0], c[1] + hw * side[1], c[2] + hw * side[2]);
-        }
-        glEnd();
+        glDrawArrays(GL_QUAD_STRIP, 0, 10);
         glPopMatrix();
     }
+    glPopClientAttrib();
 }
 
 // Additive, unlit, untextured leaves; depth writes on but no depth test.
@@ -190,7 +245,13 @@ void drawGrowth(float a, float b, bool draw, const Camera &camera) {
     glColor3f(1.0f, 1.0f, 1.0f);
     compactGrowth();
     GrowthParticles &g = growthParticles;
-    for (int j = 0; j < g.count; j++) g.rotations[j] = (float)(std::sin(1.236 * j) * a * 3.0);
+    // Flower j turns with sin(1.236 j) a: the sines are kept, each worked out
+    // the first time a flower has that index.
+    static double flowerSine[growthParticleCapacity];
+    static int flowerSinesKnown;
+    for (; flowerSinesKnown < g.count; flowerSinesKnown++)
+        flowerSine[flowerSinesKnown] = std::sin(1.236 * flowerSinesKnown);
+    for (int j = 0; j < g.count; j++) g.rotations[j] = (float)(flowerSine[j] * a * 3.0);
     moskDrawParticles(g.positions, g.rotations, g.sizes, nullptr, g.count, &camera,
                       shrineFlowerTexture, 0.31f, 0.9f * b,
                       ParticleSort | ParticleRotate | ParticleKeep, BlendAlpha | NoDepthTest);
