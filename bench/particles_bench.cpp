@@ -57,7 +57,8 @@ void BM_ParticleQuads(benchmark::State &state) {
     for (float &c : colours) c = rngUnit(rng);
     std::vector<int32_t> kept(n);
     for (int i = 0; i < n; i++) kept[i] = n - 1 - i;
-    std::vector<float> corners(12 * n), texCoords(8 * n), cornerColours(16 * n);
+    std::vector<float> corners(12 * n), texCoords(8 * n);
+    std::vector<uint32_t> cornerColours(4 * n);
     const float right[3] = {0.8f, 0, -0.6f}, up[3] = {0, 1, 0};
     for (auto _ : state) {
         moskBuildParticleQuads(positions.data(), rotations.data(), sizes.data(), colours.data(),

@@ -106,18 +106,21 @@ static inline void quadCorners(const QuadTables *t, const float *P, float s, uin
                   _mm_add_ps(_mm_add_ps(p2, _mm_mul_ps(a2, axes.r[2])), _mm_mul_ps(b2, axes.u[2])));
 }
 
-static inline void fourTimes(__m128 v, float *out) {
-    _mm_storeu_ps(out, v);
-    _mm_storeu_ps(out + 4, v);
-    _mm_storeu_ps(out + 8, v);
-    _mm_storeu_ps(out + 12, v);
+// The colour (r, g, b, a) as four RGBA bytes, each clamped to 0 ... 1 (as
+// GL clamps a vertex colour) and rounded, stored for the four corners.
+static inline void fourCornerColours(__m128 v, uint32_t *out) {
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    __m128i bytes =
+        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    bytes = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes);
+    _mm_storeu_si128((__m128i *)out, _mm_shuffle_epi32(bytes, _MM_SHUFFLE(0, 0, 0, 0)));
 }
 
 void moskBuildParticleQuads(const float *positions, const float *rotations, const float *sizes,
                             const float *colours, const int32_t *kept, int n, const float *right,
                             const float *up, float sizeScale, float colourScale,
                             uint32_t particleFlags, float *corners, float *texCoords,
-                            float *cornerColours) {
+                            uint32_t *cornerColours) {
     QuadTables *t = &particleQuadTables;
     buildTables(t);
     const CornerAxes axes = cornerAxes(right, up);
@@ -137,7 +140,7 @@ void moskBuildParticleQuads(const float *positions, const float *rotations, cons
         uint32_t index = angleIndex(t, rotations, p, rotate);
         quadCorners(t, positions + 3 * p, s, index, axes, corners + 12 * j);
         __m128 c = colours ? _mm_mul_ps(scale, _mm_loadu_ps(colours + 4 * p)) : scale;
-        fourTimes(c, cornerColours + 16 * j);
+        fourCornerColours(c, cornerColours + 4 * j);
         _mm_storeu_ps(texCoords + 8 * j, square0);
         _mm_storeu_ps(texCoords + 8 * j + 4, square1);
     }
@@ -175,7 +178,7 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
                           const float *right, const float *up, const float *fade,
                           const int32_t *pnum, float sizeScale, float colourScale,
                           uint32_t particleFlags, float *corners, float *texCoords0,
-                          float *texCoords1, float *cornerColours) {
+                          float *texCoords1, uint32_t *cornerColours) {
     QuadTables *t = &spriteQuadTables;
     buildTables(t);
     const CornerAxes axes = cornerAxes(right, up);
@@ -202,7 +205,7 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
         int f = wrapIndex((int)m, nc);
         int g = f + 1 == nc ? 0 : f + 1;
         __m128 tint = colours ? _mm_mul_ps(scale, loadXyz(colours + 3 * p)) : scale;
-        fourTimes(withLast(tint, 1.0f - fractionOf(m)), cornerColours + 16 * j);
+        fourCornerColours(withLast(tint, 1.0f - fractionOf(m)), cornerColours + 4 * j);
         cellCoords(f, g, wrapIndex(pnum[p], nr), sheetSize, cellSize, texCoords0 + 8 * j,
                    texCoords1 + 8 * j);
     }
@@ -218,14 +221,15 @@ static void texCoordArray(GLenum unit, const float *texCoords) {
 // One GL_QUADS draw of the whole batch over the builder's index buffer, from
 // client arrays: corners, corner colours, texture coordinates for unit 0 and,
 // for sprite sheets, unit 1. The client state is restored afterwards.
-static void drawQuads(const QuadTables *t, int n, const float *corners, const float *cornerColours,
-                      const float *texCoords0, const float *texCoords1) {
+static void drawQuads(const QuadTables *t, int n, const float *corners,
+                      const uint32_t *cornerColours, const float *texCoords0,
+                      const float *texCoords1) {
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     moskDisableArrays();
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, corners);
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, 0, cornerColours);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, cornerColours);
     if (texCoords1) texCoordArray(GL_TEXTURE1_ARB, texCoords1);
     texCoordArray(GL_TEXTURE0_ARB, texCoords0);
     ProfileScope *scope = moskNodeNew("glDrawRangeElements");
@@ -244,7 +248,7 @@ void moskDrawParticleBatch(const float *positions, const float *rotations, const
     buildTables(t);
     float *corners = (float *)moskTempAlloc((uint32_t)n * 12u * 4u);
     float *texCoords = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
-    float *cornerColours = (float *)moskTempAlloc((uint32_t)n * 16u * 4u);
+    uint32_t *cornerColours = (uint32_t *)moskTempAlloc((uint32_t)n * 4u * 4u);
 
     ProfileScope *scope = moskNodeNew("wtf");
     moskBuildParticleQuads(positions, rotations, sizes, colours, kept, n, right, up, sizeScale,
@@ -277,7 +281,7 @@ void moskDrawSpriteBatch(const SpriteSheet *sheet, const float *positions, const
     float *corners = (float *)moskTempAlloc((uint32_t)n * 12u * 4u);
     float *texCoords0 = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
     float *texCoords1 = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
-    float *cornerColours = (float *)moskTempAlloc((uint32_t)n * 16u * 4u);
+    uint32_t *cornerColours = (uint32_t *)moskTempAlloc((uint32_t)n * 4u * 4u);
 
     moskBuildSpriteQuads(sheet, positions, rotations, sizes, colours, kept, n, right, up, fade,
                          pnum, sizeScale, colourScale, particleFlags, corners, texCoords0,

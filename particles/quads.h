@@ -52,7 +52,8 @@ void moskDrawSpriteBatch(const SpriteSheet *sheet, const float *positions, const
 
 // ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Per particle the vertex arrays hold four corners A, B, C, D: 3 floats
-// each for positions, 2 per texture unit, 4 (RGBA) for colours. Index 0
+// each for positions, 2 per texture unit, and the colour as RGBA bytes in
+// one 32-bit word, clamped to 0 ... 1 as GL clamps vertex colours. Index 0
 // gives an upright square (A top left, B top right, C bottom right, D
 // bottom left) with corners at distance size from the centre; larger angle
 // indices turn it clockwise on screen by 1/1024 turn each. right and up are
@@ -64,7 +65,7 @@ void moskBuildParticleQuads(const float *positions, const float *rotations, cons
                             const float *colours, const int32_t *kept, int n, const float *right,
                             const float *up, float sizeScale, float colourScale,
                             uint32_t particleFlags, float *corners, float *texCoords,
-                            float *cornerColours);
+                            uint32_t *cornerColours);
 // CPU part of moskDrawSpriteBatch: unit 0 shows cell (f, row), unit 1 cell
 // (f + 1, row), vertex alpha = weight of unit 0; RGB is the tint.
 void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, const float *rotations,
@@ -72,4 +73,4 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
                           const float *right, const float *up, const float *fade,
                           const int32_t *pnum, float sizeScale, float colourScale,
                           uint32_t particleFlags, float *corners, float *texCoords0,
-                          float *texCoords1, float *cornerColours);
+                          float *texCoords1, uint32_t *cornerColours);

@@ -19,8 +19,14 @@ namespace {
 const float rightAxis[3] = {1, 0, 0}, upAxis[3] = {0, 1, 0};
 
 struct Quad {
-    float corners[12], tex[8], colours[16];
+    float corners[12], tex[8];
+    uint32_t colours[4];
 };
+
+// A corner colour's byte k (R, G, B, A) as a level 0 ... 1; rounding to
+// the nearest byte leaves at most half a step (a little more at a tie).
+float level(uint32_t rgba, int k) { return (float)((rgba >> (8 * k)) & 0xff) / 255; }
+const float byteStep = 0.501f / 255;
 
 Quad buildOne(const float *position, const float *rotation, const float *size, const float *colour,
               int32_t particle, uint32_t flags, float sizeScale = 1, float colourScale = 1) {
@@ -47,7 +53,8 @@ TEST(ParticleQuads, UprightSquareWithCornersAtTheSizeScale) {
     for (int i = 0; i < 12; i++) EXPECT_NEAR(q.corners[i], expected[i], 1e-6) << i;
     const float tex[8] = {0, 0, 1, 0, 1, 1, 0, 1};
     for (int i = 0; i < 8; i++) EXPECT_EQ(q.tex[i], tex[i]);
-    for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(q.colours[i], 0.7f);
+    for (int v = 0; v < 4; v++)
+        for (int k = 0; k < 4; k++) EXPECT_NEAR(level(q.colours[v], k), 0.7f, byteStep);
 }
 
 TEST(ParticleQuads, SizesAndColoursAreScaled) {
@@ -55,7 +62,7 @@ TEST(ParticleQuads, SizesAndColoursAreScaled) {
     Quad q = buildOne(p, nullptr, &size, colour, 3, 0, 0.25f, 0.5f);
     EXPECT_NEAR(std::hypot(q.corners[0], q.corners[1]), 0.5, 1e-6);
     for (int v = 0; v < 4; v++)
-        for (int k = 0; k < 4; k++) EXPECT_FLOAT_EQ(q.colours[4 * v + k], 0.5f * colour[k]);
+        for (int k = 0; k < 4; k++) EXPECT_NEAR(level(q.colours[v], k), 0.5f * colour[k], byteStep);
 }
 
 // Corner A sits at angle theta_k = 2 PI k / 1024 - PI / 4 from the up axis
@@ -119,7 +126,8 @@ TEST(ParticleQuads, TablesAreBuiltOnceFromTheSharedGenerator) {
         uint32_t before = randState;
         const float p[3] = {0, 0, 0}, fade = 0;
         const int32_t pnum = 0, kept = 0;
-        float corners[12], t0[8], t1[8], colours[16];
+        float corners[12], t0[8], t1[8];
+        uint32_t colours[4];
         SpriteSheet sheet = {nullptr, 8, 8};
         for (int call = 0; call < 2; call++) {
             if (b.sprite)
@@ -165,7 +173,8 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
         SpriteSheet sheet = {nullptr, c.columns, c.rows};
         const float p[3] = {0, 0, 0}, rgb[3] = {1, 0.5f, 0.25f};
         const int32_t kept = 0;
-        float corners[12], t0[8], t1[8], colours[16];
+        float corners[12], t0[8], t1[8];
+        uint32_t colours[4];
         moskBuildSpriteQuads(&sheet, p, nullptr, nullptr, rgb, &kept, 1, rightAxis, upAxis, &c.fade,
                              &c.pnum, 1, 2, 0, corners, t0, t1, colours);
         float du = 1.0f / c.columns, dv = 1.0f / c.rows;
@@ -177,11 +186,12 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
             EXPECT_FLOAT_EQ(t0[i], e0[i]) << i;
             EXPECT_FLOAT_EQ(t1[i], e1[i]) << i;
         }
+        // The tint (1, 0.5, 0.25) times 2, clamped as GL clamps it: 2 is 1.
         for (int k = 0; k < 4; k++) {
-            EXPECT_FLOAT_EQ(colours[4 * k], 2.0f);
-            EXPECT_FLOAT_EQ(colours[4 * k + 1], 1.0f);
-            EXPECT_FLOAT_EQ(colours[4 * k + 2], 0.5f);
-            EXPECT_NEAR(colours[4 * k + 3], c.alpha, 1e-6);
+            EXPECT_EQ(level(colours[k], 0), 1.0f);
+            EXPECT_EQ(level(colours[k], 1), 1.0f);
+            EXPECT_NEAR(level(colours[k], 2), 0.5f, byteStep);
+            EXPECT_NEAR(level(colours[k], 3), c.alpha, byteStep);
         }
     }
 }
@@ -216,19 +226,21 @@ TEST(SpriteQuads, BatchBuildsEachParticleAsItsOwnCallDoes) {
         const float *r = c.rotations ? rotations.data() : nullptr;
         const float *sz = c.sizes ? sizes.data() : nullptr;
         const float *rgb = c.colours ? colours.data() : nullptr;
-        std::vector<float> corners(12 * n), t0(8 * n), t1(8 * n), cc(16 * n);
+        std::vector<float> corners(12 * n), t0(8 * n), t1(8 * n);
+        std::vector<uint32_t> cc(4 * n);
         moskBuildSpriteQuads(&sheet, positions.data(), r, sz, rgb, kept.data(), n, right, up,
                              fade.data(), pnum.data(), 0.3f, 0.9f, c.flags, corners.data(),
                              t0.data(), t1.data(), cc.data());
         for (int j = 0; j < n; j++) {
-            float one[12 + 8 + 8 + 16];
+            float one[12 + 8 + 8];
+            uint32_t oneColours[4];
             moskBuildSpriteQuads(&sheet, positions.data(), r, sz, rgb, &kept[j], 1, right, up,
                                  fade.data(), pnum.data(), 0.3f, 0.9f, c.flags, one, one + 12,
-                                 one + 20, one + 28);
+                                 one + 20, oneColours);
             ASSERT_EQ(memcmp(one, &corners[12 * j], 12 * 4), 0) << j;
             ASSERT_EQ(memcmp(one + 12, &t0[8 * j], 8 * 4), 0) << j;
             ASSERT_EQ(memcmp(one + 20, &t1[8 * j], 8 * 4), 0) << j;
-            ASSERT_EQ(memcmp(one + 28, &cc[16 * j], 16 * 4), 0) << j;
+            ASSERT_EQ(memcmp(oneColours, &cc[4 * j], 4 * 4), 0) << j;
         }
     }
 }
