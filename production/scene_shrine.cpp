@@ -6,6 +6,7 @@
 #include "engine/mosk.h"
 #include "engine/sincos4.h"
 #include "particles/draw.h"
+#include "particles/lanes.h"
 #include "particles/shadow.h"
 #include "production/resources.h"
 #include "production/scenes.h"
@@ -131,12 +132,24 @@ void updateSparks(float lx, float ly, float lz, float T) {
 
 // Lifts the ground field under the ripple ring and turns its sprites.
 static void rippleField(float T, float U) {
+    static_assert(shrineFieldCount % 4 == 0, "the field is handled four particles at a time");
     float w = rippleTime(U);
-    for (int i = 0; i < shrineFieldCount; i++) {
+    // Only particles under the ring (0 < K < 2) leave the ground: four at a
+    // time, K is worked out as rippleHeight does, and the sine is taken
+    // only where a lane is under the ring.
+    const __m128 tenW = _mm_set1_ps(10.0f * w), two = _mm_set1_ps(2.0f);
+    for (int i = 0; i < shrineFieldCount; i += 4) {
         float *p = shrineField.positions + 3 * i;
-        p[1] = rippleHeight(w, p[0], p[2]);
+        __m128 x, y, z;
+        loadFourXyz(p, &x, &y, &z);
+        __m128 K = _mm_sub_ps(tenW, _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(z, z)));
+        int ring =
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(K, _mm_setzero_ps()), _mm_cmplt_ps(K, two)));
+        for (int a = 0; a < 4; a++) {
+            float *q = p + 3 * a;
+            q[1] = ring >> a & 1 ? rippleHeight(w, q[0], q[2]) : 0.0f;
+        }
     }
-    static_assert(shrineFieldCount % 4 == 0, "the sprites are turned four at a time");
     const __m128 common = _mm_set1_ps((float)std::sin(27.9741 * 10000.0));
     const __m128 turn = _mm_set1_ps(0.2f * T * pi);
     for (int i = 0; i < shrineFieldCount; i += 4) {
