@@ -181,7 +181,11 @@ void makeRipples(Rgb *out) {
         float wobble = 0.02f * (ringNoise(ang, d * 2, 3401, 8) - 0.5f);
         float wave = std::pow(0.5f + 0.5f * std::cos(6.2831853f * ((d + wobble) * 7)), 3.0f);
         float v = wave * (1 - smoothstep(0.6f, 1.0f, d)) * (0.4f + 0.6f * d);
-        img.set(x, y, Col{0.78f, 0.88f, 1.0f} * v);
+        // A warm glowing core: the end's growth draws these sprites through
+        // a soft round alpha that is strongest at the centre, so the core
+        // is what makes its points shine rather than darken.
+        float core = std::exp(-(d / 0.22f) * (d / 0.22f));
+        img.set(x, y, Col{0.78f, 0.88f, 1.0f} * v + Col{1.0f, 0.85f, 0.6f} * core);
     });
 }
 
