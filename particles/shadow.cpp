@@ -123,19 +123,74 @@ static void shadeGroup(const ShadowDirection *P, const int32_t *slots, int np,
     for (; j < np; j++) shadeOne(P[j], O, no, slotOf(light, slots, j), radius, k);
 }
 
+#ifdef __SSE2__
+// Appends one record to both lists and keeps it on its own side: the sides
+// are close to random, so a branch would mispredict half the time.
+static inline void sortOne(__m128 rec, int32_t slot, int positive, ShadowDirection *posP,
+                           int32_t *posS, int *kp, ShadowDirection *negP, int32_t *negS, int *kn) {
+    _mm_storeu_ps(posP[*kp].dir, rec);
+    _mm_storeu_ps(negP[*kn].dir, rec);
+    posS[*kp] = slot;
+    negS[*kn] = slot;
+    *kp += positive;
+    *kn += !positive;
+}
+
+// The direction sums of two lists, each added up in its own order. Each sum
+// is one chain of dependent additions; running the two side by side keeps
+// the adder busy while each waits for its previous step.
+static void sumTwo(const ShadowDirection *a, int na, const ShadowDirection *b, int nb, float *sumA,
+                   float *sumB) {
+    __m128 sa = _mm_setzero_ps(), sb = _mm_setzero_ps();
+    const int both = na < nb ? na : nb;
+    int i = 0;
+    for (; i < both; i++) {
+        sa = _mm_add_ps(sa, _mm_loadu_ps(a[i].dir));
+        sb = _mm_add_ps(sb, _mm_loadu_ps(b[i].dir));
+    }
+    for (int j = i; j < na; j++) sa = _mm_add_ps(sa, _mm_loadu_ps(a[j].dir));
+    for (int j = i; j < nb; j++) sb = _mm_add_ps(sb, _mm_loadu_ps(b[j].dir));
+    _mm_storeu_ps(sumA, sa);
+    _mm_storeu_ps(sumB, sb);
+}
+#endif
+
 // Particles with n . u >= 0 to the positive list, the others to the
-// negative one, both in input order with their light slots.
+// negative one, both in input order with their light slots, and each
+// list's direction sum (added up in list order).
 static void partitionParticles(const ShadowDirection *P, const int32_t *slots, int np,
                                const float *n, ShadowDirection *posP, int32_t *posS, int *npp,
                                float *posSum, ShadowDirection *negP, int32_t *negS, int *nnp,
                                float *negSum) {
-    int kp = 0, kn = 0;
+    int kp = 0, kn = 0, i = 0;
 #ifdef __SSE2__
-    __m128 sp = _mm_setzero_ps(), sn = _mm_setzero_ps();
+    // Four records at a time: each is loaded once, and the four tests
+    // (x nx + y ny) + z nz are worked out side by side, in the scalar order.
+    const __m128 nx = _mm_set1_ps(n[0]), ny = _mm_set1_ps(n[1]), nz = _mm_set1_ps(n[2]);
+    for (; i + 4 <= np; i += 4) {
+        __m128 r0 = _mm_loadu_ps(P[i].dir), r1 = _mm_loadu_ps(P[i + 1].dir),
+               r2 = _mm_loadu_ps(P[i + 2].dir), r3 = _mm_loadu_ps(P[i + 3].dir);
+        __m128 x = r0, y = r1, z = r2, w = r3;
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 dot =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z));
+        const int sides = _mm_movemask_ps(_mm_cmpge_ps(dot, _mm_setzero_ps()));
+        int32_t s0 = i, s1 = i + 1, s2 = i + 2, s3 = i + 3;
+        if (slots) s0 = slots[i], s1 = slots[i + 1], s2 = slots[i + 2], s3 = slots[i + 3];
+        sortOne(r0, s0, sides & 1, posP, posS, &kp, negP, negS, &kn);
+        sortOne(r1, s1, sides >> 1 & 1, posP, posS, &kp, negP, negS, &kn);
+        sortOne(r2, s2, sides >> 2 & 1, posP, posS, &kp, negP, negS, &kn);
+        sortOne(r3, s3, sides >> 3 & 1, posP, posS, &kp, negP, negS, &kn);
+    }
+    for (; i < np; i++) {
+        const float *u = P[i].dir;
+        int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
+        sortOne(_mm_loadu_ps(u), slots ? slots[i] : i, positive, posP, posS, &kp, negP, negS, &kn);
+    }
+    sumTwo(posP, kp, negP, kn, posSum, negSum);
 #else
     float sp[3] = {0, 0, 0}, sn[3] = {0, 0, 0};
-#endif
-    for (int i = 0; i < np; i++) {
+    for (; i < np; i++) {
         const float *u = P[i].dir;
         int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
         int32_t slot = slots ? slots[i] : i;
@@ -145,18 +200,8 @@ static void partitionParticles(const ShadowDirection *P, const int32_t *slots, i
         negS[kn] = slot;
         kp += positive;
         kn += !positive;
-#ifdef __SSE2__
-        __m128 rec = _mm_loadu_ps(u), side = _mm_castsi128_ps(_mm_set1_epi32(-positive));
-        sp = _mm_add_ps(sp, _mm_and_ps(side, rec));
-        sn = _mm_add_ps(sn, _mm_andnot_ps(side, rec));
-#else
         for (int k = 0; k < 3; k++) (positive ? sp : sn)[k] += u[k];
-#endif
     }
-#ifdef __SSE2__
-    _mm_storeu_ps(posSum, sp);
-    _mm_storeu_ps(negSum, sn);
-#else
     for (int k = 0; k < 3; k++) posSum[k] = sp[k], negSum[k] = sn[k];
 #endif
     *npp = kp;
@@ -220,9 +265,7 @@ static void shadowSplit(const ShadowDirection *P, const int32_t *slots, int np,
         npo += h >= -radius;
         nno += h <= radius;
     }
-    // Each side's direction sum, for its own split, is taken on the way: a
-    // particle of the other side adds exactly 0, so the sums are those of
-    // the two lists added up in their order.
+    // Each side's direction sum, for its own split, comes with its list.
     float posSum[4], negSum[4];
     int npp = 0, nnp = 0;
     partitionParticles(P, slots, np, n, posP, posS, &npp, posSum, negP, negS, &nnp, negSum);
