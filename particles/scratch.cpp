@@ -20,7 +20,11 @@
 // where it happens instead of passing unseen inside the block.
 #define scratchPoison(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define scratchUnpoison(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// Each allocation is also followed by a poisoned gap, so that running off
+// the end of one work array into the next one is reported as well.
+static const uint32_t scratchGap = 16;
 #else
+static const uint32_t scratchGap = 0;
 #define scratchPoison(p, n) ((void)(p), (void)(n))
 #define scratchUnpoison(p, n) ((void)(p), (void)(n))
 #endif
@@ -41,10 +45,11 @@ static const bool scratchPoisoned = (scratchPoison(scratchBlock, sizeof scratchB
 void *moskTempAlloc(uint32_t size) {
     uintptr_t p = ((uintptr_t)scratchCurrent + 15) & ~(uintptr_t)15;
     scratchCurrent = (unsigned char *)p;
-    if ((uintptr_t)(scratchLimit - scratchCurrent) < size) moskFatal("out of tempmalloc");
+    const uint64_t taken = size ? (uint64_t)size + scratchGap : 0;
+    if ((uint64_t)(scratchLimit - scratchCurrent) < taken) moskFatal("out of tempmalloc");
     void *result = scratchCurrent;
     scratchUnpoison(result, size);
-    scratchCurrent += size;
+    scratchCurrent += taken;
     return result;
 }
 
