@@ -14,19 +14,31 @@
 //
 // cpu_ms_per_frame is the main thread's CPU time spent in our own code,
 // outside GL calls, from a sampling profile of that thread: the kernel's
-// task clock interrupts it every 0.1 ms of its CPU time (where performance
-// events are not allowed, a CPU-clock timer does so on the scheduler tick),
-// and each sample, taken only where the thread runs in user space, is
-// counted by where the thread stood. This executable (engine, particles,
-// production, shell and music are linked in statically) and libm (the
-// formulas' sin, cos, fmod) are ours; libGL, the Mesa driver, X and the
-// rest are GL. Our samples times 0.1 ms per frame give the figure (with
-// the tick-bound timer: our share of the samples times the thread's CPU
-// time). libc and libstdc++ serve both sides; they are shown apart
-// ("runtime") as an upper bound of what may be ours too. The figure is the
-// median of the 60 frames' own figures (cpu_ms_mean: their mean, which the
-// stretches' catch-up frames raise); with the tick-bound timer a frame has
-// too few samples of its own, and both give the mean.
+// task clock records where the thread stood every 0.1 ms of its CPU time,
+// into a ring buffer the bench reads after every frame (where performance
+// events are not allowed, a CPU-clock timer signal samples on the
+// scheduler tick instead). The samples raise no signal: in a virtual
+// machine, delivering one costs tens of microseconds of kernel time, which
+// would be charged to the user code it interrupted and, at this rate, made
+// our figures half as large again. Samples are taken only where the thread
+// runs in user space and counted by where it stood. This executable
+// (engine, particles, production, shell and music are linked in
+// statically) and libm (the formulas' sin, cos, fmod) are ours; libGL, the
+// Mesa driver, X and the rest are GL. Our samples times 0.1 ms per frame
+// give the figure (with the tick-bound timer: our share of the samples
+// times the thread's CPU time). libc and libstdc++ serve both sides; they
+// are shown apart ("runtime") as an upper bound of what may be ours too.
+// The figure is the median of the 60 frames' own figures (cpu_ms_mean:
+// their mean, which the stretches' catch-up frames raise); with the
+// tick-bound timer a frame has too few samples of its own, and both give
+// the mean.
+//
+// The profile checks itself first ("profile: calibration" line): the
+// shrine's shadow, our code alone, timed by the thread's CPU clock with no
+// profile running and then measured by the samples. Each sample's timer
+// interrupt costs the thread some kernel time, which the task clock counts
+// towards the next sample, so the samples lean high by that ratio (1.15 to
+// 1.3 here); the figures are left as measured, an upper bound.
 //
 // Where the frame time goes: 20 more frames per window are drawn as
 // directorFrame draws them, with glFinish before the scene, between the
@@ -36,11 +48,13 @@
 // rasteriser's among them) in each: the work a part costs, whatever else
 // the machine is doing.
 //
-// Usage: scenes_bench [runs] (default 5); medians over the runs.
+// Usage: scenes_bench [runs] [scene] (runs default 5; medians over the
+// runs); a scene name measures that scene alone, for profiling.
 #include <fcntl.h>
 #include <link.h>
 #include <linux/perf_event.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,9 +70,11 @@
 #include "engine/mosk.h"
 #include "harness.h"
 #include "music/music.h"
+#include "particles/particles.h"
 #include "production/director.h"
 #include "production/passes.h"
 #include "production/resources.h"
+#include "production/shrine_state.h"
 #include "shell/extensions.h"
 #include "shell/shell.h"
 #include "shell/window.h"
@@ -80,6 +96,7 @@ struct CodeRange {
 CodeRange ranges[64];
 int rangeCount;
 std::atomic<long> samples[ownerCount];
+long samplesLost;
 // CPU time each sample stands for; 0 when the timer is tick-bound, and the
 // share of the samples then divides the thread's CPU time.
 double sampleMs;
@@ -102,38 +119,83 @@ int noteObject(dl_phdr_info *info, size_t, void *) {
     return 0;
 }
 
-void onSample(int, siginfo_t *, void *context) {
-    const uintptr_t pc = (uintptr_t)((ucontext_t *)context)->uc_mcontext.gregs[REG_RIP];
+void countSample(uintptr_t pc) {
     Owner owner = OwnerOther;
     for (int i = 0; i < rangeCount; i++)
         if (pc >= ranges[i].begin && pc < ranges[i].end) owner = ranges[i].owner;
     samples[owner].fetch_add(1, std::memory_order_relaxed);
 }
 
+// The ring the kernel writes the task clock's samples to: a control page,
+// then ringPages of records.
+const size_t ringPages = 64;
+perf_event_mmap_page *ring;
+const unsigned char *ringData;
+size_t ringSize;
+
+void ringRead(uint64_t at, void *out, size_t n) {
+    for (size_t i = 0; i < n; i++) ((unsigned char *)out)[i] = ringData[(at + i) % ringSize];
+}
+
+// Counts the samples written since the last call.
+void drainSamples() {
+    if (!ring) return;
+    const uint64_t head = __atomic_load_n(&ring->data_head, __ATOMIC_ACQUIRE);
+    uint64_t tail = ring->data_tail;
+    while (tail < head) {
+        perf_event_header h;
+        ringRead(tail, &h, sizeof h);
+        if (h.type == PERF_RECORD_SAMPLE) {
+            uint64_t ip;
+            ringRead(tail + sizeof h, &ip, sizeof ip);
+            countSample((uintptr_t)ip);
+        } else if (h.type == PERF_RECORD_LOST) {
+            uint64_t lost[2];  // id, count
+            ringRead(tail + sizeof h, lost, sizeof lost);
+            samplesLost += (long)lost[1];
+        }
+        tail += h.size;
+    }
+    __atomic_store_n(&ring->data_tail, tail, __ATOMIC_RELEASE);
+}
+
 // The main thread's task clock through the kernel's performance events:
-// an overflow every 100 us of its CPU time raises SIGPROF on that thread.
+// its instruction pointer every 100 us of its CPU time, into the ring.
 bool startTaskClockSampling(pid_t tid) {
     perf_event_attr attr = {};
     attr.size = sizeof attr;
     attr.type = PERF_TYPE_SOFTWARE;
     attr.config = PERF_COUNT_SW_TASK_CLOCK;
     attr.sample_period = 100000;  // ns
+    attr.sample_type = PERF_SAMPLE_IP;
     attr.exclude_kernel = 1;
     attr.exclude_hv = 1;
-    int fd = (int)syscall(SYS_perf_event_open, &attr, tid, -1, -1, 0);
+    int fd = (int)syscall(SYS_perf_event_open, &attr, tid, -1, -1, PERF_FLAG_FD_CLOEXEC);
     if (fd < 0) return false;
-    f_owner_ex owner = {F_OWNER_TID, tid};
-    if (fcntl(fd, F_SETOWN_EX, &owner) != 0 || fcntl(fd, F_SETSIG, SIGPROF) != 0 ||
-        fcntl(fd, F_SETFL, O_ASYNC) != 0) {
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    void *map = mmap(nullptr, (1 + ringPages) * page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
         close(fd);
         return false;
     }
+    ring = (perf_event_mmap_page *)map;
+    ringData = (const unsigned char *)map + page;
+    ringSize = ringPages * page;
     return true;
+}
+
+void onSample(int, siginfo_t *, void *context) {
+    countSample((uintptr_t)((ucontext_t *)context)->uc_mcontext.gregs[REG_RIP]);
 }
 
 // Where the kernel offers no performance events: a timer on the thread's
 // CPU clock, which only fires on the scheduler tick (coarser).
 void startCpuTimerSampling(pid_t tid) {
+    struct sigaction sa = {};
+    sa.sa_sigaction = onSample;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPROF, &sa, nullptr);
     sigevent ev = {};
     ev.sigev_notify = SIGEV_THREAD_ID;
     ev.sigev_signo = SIGPROF;
@@ -149,11 +211,6 @@ void startCpuTimerSampling(pid_t tid) {
 
 void startProfile() {
     dl_iterate_phdr(noteObject, nullptr);
-    struct sigaction sa = {};
-    sa.sa_sigaction = onSample;
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGPROF, &sa, nullptr);
     const pid_t tid = (pid_t)syscall(SYS_gettid);
     if (startTaskClockSampling(tid)) {
         sampleMs = 0.1;
@@ -176,6 +233,32 @@ double nowMs() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The shrine's shadow (our code only) timed by the thread's CPU clock,
+// once with no profile running and once measured by the samples.
+void calibrateProfile(bool profiling) {
+    const int warmUp = 20, calls = 500;
+    const float light[3] = {0.4f, 0.7f, -1.1f};
+    for (int i = 0; i < warmUp; i++)
+        free(moskParticleShadow(shrineField.positions, shrineFieldCount, pillarOccluders,
+                                pillarOccluderCount, light, 0.15f));
+    drainSamples();
+    const long before = samples[OwnerOurs].load();
+    const double start = threadCpuMs();
+    for (int i = 0; i < calls; i++)
+        free(moskParticleShadow(shrineField.positions, shrineFieldCount, pillarOccluders,
+                                pillarOccluderCount, light, 0.15f));
+    const double cpu = (threadCpuMs() - start) / calls;
+    drainSamples();
+    static double unprofiled;
+    if (!profiling) {
+        unprofiled = cpu;
+        return;
+    }
+    const double sampled = sampleMs * (double)(samples[OwnerOurs].load() - before) / calls;
+    printf("profile: calibration shadow_cpu_ms=%.3f sampled_ms=%.3f ratio=%.2f\n", unprofiled,
+           sampled, sampled / unprofiled);
 }
 
 // --- The running order --------------------------------------------------------
@@ -231,6 +314,7 @@ void measureFrames(const Window &w, Figures *f) {
     const int stretches = 6;
     runOptions.fixedFps = 30;
     long before[ownerCount];
+    drainSamples();
     for (int k = 0; k < ownerCount; k++) before[k] = samples[k].load();
     std::vector<double> ours;
     double wall = 0;
@@ -242,6 +326,7 @@ void measureFrames(const Window &w, Figures *f) {
             const long mine = samples[OwnerOurs].load();
             moskRenderFrame();
             glFinish();
+            drainSamples();
             ours.push_back((double)(samples[OwnerOurs].load() - mine));
         }
         wall += nowMs() - start;
@@ -317,8 +402,20 @@ int main(int argc, char **argv) {
     setupResources();
     loadingDone += 1;
     moskMusicPlay("data/veruvad.mp3", 146.0f, 0);
+    calibrateProfile(false);
     startProfile();
-    const std::vector<Window> order = runningOrder(moskMusicEnd());
+    if (sampleMs > 0) calibrateProfile(true);
+    std::vector<Window> order = runningOrder(moskMusicEnd());
+    if (argc > 2) {
+        order.erase(std::remove_if(
+                        order.begin(), order.end(),
+                        [&](const Window &w) { return strcmp(sceneName(w.scene), argv[2]) != 0; }),
+                    order.end());
+        if (order.empty()) {
+            fprintf(stderr, "scenes_bench: no scene called \"%s\"\n", argv[2]);
+            return 1;
+        }
+    }
     std::vector<std::vector<Figures>> figures(order.size());
     for (int r = 0; r < runs; r++) {
         for (size_t s = 0; s < order.size(); s++) {
@@ -354,6 +451,9 @@ int main(int argc, char **argv) {
         printf("scene %s: fps=%.2f cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f\n",
                sceneName(order[s].scene), medianOf(figures[s], &Figures::fps),
                medianOf(figures[s], &Figures::ourMedianMs), medianOf(figures[s], &Figures::ourMs));
+    if (samplesLost > 0)
+        printf("profile: %ld samples lost (the ring overflowed); the figures are low\n",
+               samplesLost);
     moskCloseWindow();
     return 0;
 }
