@@ -2,6 +2,7 @@
 # Every benchmark in one go, one line per figure as "name: key=value ...":
 #   setup:              set-up time beside decoding and uploading its JPEGs
 #   scene <name>:       frame rate and our CPU time per frame at 640 x 360
+#   profile calibration: the scene profile's samples beside the CPU clock
 #   particle sort <n>:  radix depth sort beside std::stable_sort
 #   particle quads:     the quad builder for 20,000 particles
 #   particle shadow:    the shrine's shadow beside one brute-force leaf
@@ -34,7 +35,7 @@ run() {
 }
 
 run "$bench/setup_bench" "$runs" | grep '^setup: '
-run "$bench/scenes_bench" "$runs" | grep '^scene '
+run "$bench/scenes_bench" "$runs" | grep -E '^(scene |profile calibration: )'
 
 # Google benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,...
 run "$bench/particles_bench" --benchmark_format=csv --benchmark_repetitions=3 \

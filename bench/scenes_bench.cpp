@@ -33,7 +33,7 @@
 // tick-bound timer a frame has too few samples of its own, and both give
 // the mean.
 //
-// The profile checks itself first ("profile: calibration" line): the
+// The profile checks itself first ("profile calibration" line): the
 // shrine's shadow, our code alone, timed by the thread's CPU clock with no
 // profile running and then measured by the samples. Each sample's timer
 // interrupt costs the thread some kernel time, which the task clock counts
@@ -257,7 +257,7 @@ void calibrateProfile(bool profiling) {
         return;
     }
     const double sampled = sampleMs * (double)(samples[OwnerOurs].load() - before) / calls;
-    printf("profile: calibration shadow_cpu_ms=%.3f sampled_ms=%.3f ratio=%.2f\n", unprofiled,
+    printf("profile calibration: shadow_cpu_ms=%.3f sampled_ms=%.3f ratio=%.2f\n", unprofiled,
            sampled, sampled / unprofiled);
 }
 
