@@ -44,13 +44,23 @@ enum { prefetchDistance = 32 };
 
 static inline void prefetch(const void *p) { _mm_prefetch((const char *)p, _MM_HINT_T0); }
 
-// Angle index of particle p: only the low 10 bits count, so 1.0 gives 1023
-// and negative rotations wrap around.
+// (int32_t)m as the CPU converts it: out of range, INT32_MIN.
+static inline int32_t truncated(float m) { return _mm_cvttss_si32(_mm_set_ss(m)); }
+
+// Angle index of a rotation or of a random table entry: only the low 10
+// bits count, so 1.0 gives 1023 and negative rotations wrap around.
+static inline uint32_t rotationAngle(float rotation) {
+    return (uint32_t)truncated(rotation * 1023.0f) & 1023u;
+}
+static inline uint32_t randomAngle(const QuadTables *t, int32_t p) {
+    return (uint32_t)t->randomAngles[p & 1023] & 1023u;
+}
+
+// Angle index of particle p.
 static inline uint32_t angleIndex(const QuadTables *t, const float *rotations, int32_t p,
                                   bool rotate) {
     if (!rotate) return 0;
-    int32_t index = rotations ? (int32_t)(rotations[p] * 1023.0f) : t->randomAngles[p & 1023];
-    return (uint32_t)index & 1023u;
+    return rotations ? rotationAngle(rotations[p]) : randomAngle(t, p);
 }
 
 // (x, y, z, 0) from three floats, reading nothing past them.
@@ -59,10 +69,10 @@ static inline __m128 loadXyz(const float *p) {
     return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
 }
 
-// (v0, v1, v2, w) from v = (v0, v1, v2, anything).
-static inline __m128 withLast(__m128 v, float w) {
-    __m128 high = _mm_unpacklo_ps(_mm_movehl_ps(v, v), _mm_set_ss(w));  // (v2, w, ...)
-    return _mm_movelh_ps(v, high);
+// (v0, v1, v2, w0) from v = (v0, v1, v2, anything) and w = (w0, anything).
+static inline __m128 withLast(__m128 v, __m128 w) {
+    __m128 high = _mm_shuffle_ps(w, v, _MM_SHUFFLE(2, 2, 0, 0));  // (w0, w0, v2, v2)
+    return _mm_shuffle_ps(v, high, _MM_SHUFFLE(0, 2, 1, 0));
 }
 
 // The twelve corner floats A B C D fill three vectors whose lanes run over
@@ -80,6 +90,12 @@ static CornerAxes cornerAxes(const float *R, const float *U) {
              _mm_setr_ps(U[2], U[0], U[1], U[2])}};
 }
 
+// v's lanes in the order given by an _MM_SHUFFLE pattern, in one
+// instruction where shufps would need a copy first.
+template <int pattern> static inline __m128 permuted(__m128 v) {
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), pattern));
+}
+
 // A = P + sn R + cs U, B = P + cs R - sn U, C = P - sn R - cs U,
 // D = P - cs R + sn U with sn = s sin, cs = s cos of the angle.
 static inline void quadCorners(const QuadTables *t, const float *P, float s, uint32_t index,
@@ -89,15 +105,15 @@ static inline void quadCorners(const QuadTables *t, const float *P, float s, uin
     sc = _mm_mul_ps(_mm_xor_ps(_mm_movelh_ps(sc, sc), negateHigh), _mm_set1_ps(s));
     // sc = (sn, cs, -sn, -cs)
     __m128 p = loadXyz(P);
-    __m128 p0 = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 2, 1, 0));
-    __m128 p1 = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 2, 1));
-    __m128 p2 = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 1, 0, 2));
-    __m128 a0 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(1, 0, 0, 0));
-    __m128 b0 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(2, 1, 1, 1));
-    __m128 a1 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(2, 2, 1, 1));
-    __m128 b1 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(3, 3, 2, 2));
-    __m128 a2 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(3, 3, 3, 2));
-    __m128 b2 = _mm_shuffle_ps(sc, sc, _MM_SHUFFLE(0, 0, 0, 3));
+    __m128 p0 = permuted<_MM_SHUFFLE(0, 2, 1, 0)>(p);
+    __m128 p1 = permuted<_MM_SHUFFLE(1, 0, 2, 1)>(p);
+    __m128 p2 = permuted<_MM_SHUFFLE(2, 1, 0, 2)>(p);
+    __m128 a0 = permuted<_MM_SHUFFLE(1, 0, 0, 0)>(sc);
+    __m128 b0 = permuted<_MM_SHUFFLE(2, 1, 1, 1)>(sc);
+    __m128 a1 = permuted<_MM_SHUFFLE(2, 2, 1, 1)>(sc);
+    __m128 b1 = permuted<_MM_SHUFFLE(3, 3, 2, 2)>(sc);
+    __m128 a2 = permuted<_MM_SHUFFLE(3, 3, 3, 2)>(sc);
+    __m128 b2 = permuted<_MM_SHUFFLE(0, 0, 0, 3)>(sc);
     _mm_storeu_ps(out,
                   _mm_add_ps(_mm_add_ps(p0, _mm_mul_ps(a0, axes.r[0])), _mm_mul_ps(b0, axes.u[0])));
     _mm_storeu_ps(out + 4,
@@ -151,9 +167,11 @@ static inline int wrapIndex(int i, int n) { return (unsigned)i < (unsigned)n ? i
 
 // fmodf(m, 1), exactly: m minus its whole part loses no bits, and only
 // the sign of a zero result may differ, which 1 - weight does not show.
-// Beyond the range of the integer conversion, the library's fmodf.
+// Beyond the range of the integer conversion m is a whole number: 0, or
+// NaN for an infinite m as from fmodf. No library call, so the builder's
+// loop keeps its constants in registers.
 static inline float fractionOf(float m) {
-    if (!(m > -2.0e9f && m < 2.0e9f)) return fmodf(m, 1.0f);
+    if (!(m > -2.0e9f && m < 2.0e9f)) return m - m;
     return m - (float)(int32_t)m;
 }
 
@@ -173,6 +191,115 @@ static inline void cellCoords(int f, int g, int row, __m128 sheetSize, __m128 ce
     _mm_storeu_ps(texCoords1 + 4, _mm_unpackhi_ps(uTurned, v1));
 }
 
+// The cells' coordinates for one call, worked out once with the float
+// operations cellCoords does per particle, so the values are the same:
+// a particle whose fade and row need no wrapping then costs no division.
+// Sheets with more cells a side than the tables hold take cellCoords.
+enum { cellTableSize = 64 };
+struct CellTables {
+    uint32_t columns, rows;       // 0, 0 when the sheet does not fit
+    __m128 u[2 * cellTableSize];  // (u, u + du, u + du, u) of cell f, then of the next cell
+    __m128 v[cellTableSize];      // (v, v, v + dv, v + dv) of each row
+};
+
+static void buildCellTables(int nc, int nr, CellTables *c) {
+    c->columns = c->rows = 0;
+    if (nc > cellTableSize || nr > cellTableSize) return;
+    const float du = 1.0f / (float)nc, dv = 1.0f / (float)nr;
+    for (int f = 0; f < nc; f++) {
+        for (int k = 0; k < 2; k++) {
+            float u = (float)(f + k == nc ? 0 : f + k) / (float)nc;
+            c->u[2 * f + k] = _mm_setr_ps(u, u + du, u + du, u);
+        }
+    }
+    for (int row = 0; row < nr; row++) {
+        float v = (float)row / (float)nr;
+        c->v[row] = _mm_setr_ps(v, v, v + dv, v + dv);
+    }
+    c->columns = (uint32_t)nc;
+    c->rows = (uint32_t)nr;
+}
+
+// Where a particle's angle comes from: none (upright), its rotation, or
+// the random table by particle number.
+enum AngleSource { upright, fromRotations, fromRandomTable };
+
+// Inputs and per-call constants of one sprite batch.
+struct SpriteBatch {
+    const QuadTables *t;
+    const float *positions, *rotations, *sizes, *colours, *fade;
+    const int32_t *kept, *pnum;
+    float sizeScale;
+    CornerAxes axes;
+    __m128 scale;
+    int nc, nr;
+    __m128 columns, one;  // lane 0: the column count, 1
+    __m128 sheetSize, cellSize;
+    CellTables cells;
+    float *corners, *texCoords0, *texCoords1;
+    uint32_t *cornerColours;
+};
+
+// Particle kept[j] into slot j: corners, the tint with unit 0's weight as
+// alpha, and the cells on both units.
+template <bool sized, bool tinted, AngleSource angles>
+static inline void spriteQuad(const SpriteBatch &b, int j) {
+    int32_t p = b.kept[j];
+    float s = sized ? b.sizeScale * b.sizes[p] : b.sizeScale;
+    uint32_t index = angles == upright         ? 0
+                     : angles == fromRotations ? rotationAngle(b.rotations[p])
+                                               : randomAngle(b.t, p);
+    quadCorners(b.t, b.positions + 3 * p, s, index, b.axes, b.corners + 12 * j);
+
+    __m128 m = _mm_mul_ss(b.columns, _mm_load_ss(b.fade + p));
+    int32_t whole = _mm_cvttss_si32(m), row = b.pnum[p];
+    __m128 tint = tinted ? _mm_mul_ps(b.scale, loadXyz(b.colours + 3 * p)) : b.scale;
+    float *t0 = b.texCoords0 + 8 * j, *t1 = b.texCoords1 + 8 * j;
+    if ((uint32_t)whole < b.cells.columns && (uint32_t)row < b.cells.rows) {
+        // A cell and row of the tables, so no wrapping; m's fraction is exact.
+        __m128 alpha = _mm_sub_ss(b.one, _mm_sub_ss(m, _mm_cvtsi32_ss(m, whole)));
+        fourCornerColours(withLast(tint, alpha), b.cornerColours + 4 * j);
+        const __m128 *u = b.cells.u + 2 * whole;
+        __m128 v = b.cells.v[row];
+        _mm_storeu_ps(t0, _mm_unpacklo_ps(u[0], v));
+        _mm_storeu_ps(t0 + 4, _mm_unpackhi_ps(u[0], v));
+        _mm_storeu_ps(t1, _mm_unpacklo_ps(u[1], v));
+        _mm_storeu_ps(t1 + 4, _mm_unpackhi_ps(u[1], v));
+        return;
+    }
+    // Wrapped, a fade beyond the integers, or a sheet too large for the tables.
+    int f = wrapIndex(whole, b.nc);
+    int g = f + 1 == b.nc ? 0 : f + 1;
+    __m128 alpha = _mm_set_ss(1.0f - fractionOf(_mm_cvtss_f32(m)));
+    fourCornerColours(withLast(tint, alpha), b.cornerColours + 4 * j);
+    cellCoords(f, g, wrapIndex(row, b.nr), b.sheetSize, b.cellSize, t0, t1);
+}
+
+// One loop per combination of optional inputs, so that none is tested per
+// particle.
+template <bool sized, bool tinted, AngleSource angles>
+static void buildSprites(const SpriteBatch &b, int n) {
+    for (int j = 0; j < n; j++) {
+        if (j + prefetchDistance < n) {
+            int32_t q = b.kept[j + prefetchDistance];
+            prefetch(b.positions + 3 * q);
+            prefetch(b.fade + q);
+            prefetch(b.pnum + q);
+            if (sized) prefetch(b.sizes + q);
+            if (tinted) prefetch(b.colours + 3 * q);
+            if (angles == fromRotations) prefetch(b.rotations + q);
+        }
+        spriteQuad<sized, tinted, angles>(b, j);
+    }
+}
+
+template <bool sized, bool tinted>
+static void buildSprites(const SpriteBatch &b, int n, AngleSource angles) {
+    if (angles == upright) buildSprites<sized, tinted, upright>(b, n);
+    if (angles == fromRotations) buildSprites<sized, tinted, fromRotations>(b, n);
+    if (angles == fromRandomTable) buildSprites<sized, tinted, fromRandomTable>(b, n);
+}
+
 void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, const float *rotations,
                           const float *sizes, const float *colours, const int32_t *kept, int n,
                           const float *right, const float *up, const float *fade,
@@ -181,34 +308,37 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
                           float *texCoords1, uint32_t *cornerColours) {
     QuadTables *t = &spriteQuadTables;
     buildTables(t);
-    const CornerAxes axes = cornerAxes(right, up);
-    const bool rotate = particleFlags & SpriteRotate;
+    SpriteBatch b;
+    b.t = t;
+    b.positions = positions;
+    b.rotations = rotations;
+    b.sizes = sizes;
+    b.colours = colours;
+    b.fade = fade;
+    b.kept = kept;
+    b.pnum = pnum;
+    b.sizeScale = sizeScale;
+    b.axes = cornerAxes(right, up);
+    b.scale = _mm_set1_ps(colourScale);
     const int nc = sheet->columns, nr = sheet->rows;
-    const __m128 sheetSize = _mm_setr_ps((float)nc, (float)nc, (float)nr, 1.0f);
-    const __m128 cellSize = _mm_setr_ps(1.0f / (float)nc, 1.0f / (float)nc, 1.0f / (float)nr, 0.0f);
-    const __m128 scale = _mm_set1_ps(colourScale);
-    for (int j = 0; j < n; j++) {
-        int32_t p = kept[j];
-        if (j + prefetchDistance < n) {
-            int32_t q = kept[j + prefetchDistance];
-            prefetch(positions + 3 * q);
-            prefetch(fade + q);
-            prefetch(pnum + q);
-            if (sizes) prefetch(sizes + q);
-            if (colours) prefetch(colours + 3 * q);
-        }
-        float s = sizes ? sizeScale * sizes[p] : sizeScale;
-        uint32_t index = angleIndex(t, rotations, p, rotate);
-        quadCorners(t, positions + 3 * p, s, index, axes, corners + 12 * j);
-
-        float m = (float)nc * fade[p];
-        int f = wrapIndex((int)m, nc);
-        int g = f + 1 == nc ? 0 : f + 1;
-        __m128 tint = colours ? _mm_mul_ps(scale, loadXyz(colours + 3 * p)) : scale;
-        fourCornerColours(withLast(tint, 1.0f - fractionOf(m)), cornerColours + 4 * j);
-        cellCoords(f, g, wrapIndex(pnum[p], nr), sheetSize, cellSize, texCoords0 + 8 * j,
-                   texCoords1 + 8 * j);
-    }
+    b.nc = nc;
+    b.nr = nr;
+    b.columns = _mm_set_ss((float)nc);
+    b.one = _mm_set_ss(1.0f);
+    b.sheetSize = _mm_setr_ps((float)nc, (float)nc, (float)nr, 1.0f);
+    b.cellSize = _mm_setr_ps(1.0f / (float)nc, 1.0f / (float)nc, 1.0f / (float)nr, 0.0f);
+    buildCellTables(nc, nr, &b.cells);
+    b.corners = corners;
+    b.texCoords0 = texCoords0;
+    b.texCoords1 = texCoords1;
+    b.cornerColours = cornerColours;
+    AngleSource angles = !(particleFlags & SpriteRotate) ? upright
+                         : rotations                     ? fromRotations
+                                                         : fromRandomTable;
+    if (sizes && colours) buildSprites<true, true>(b, n, angles);
+    if (sizes && !colours) buildSprites<true, false>(b, n, angles);
+    if (!sizes && colours) buildSprites<false, true>(b, n, angles);
+    if (!sizes && !colours) buildSprites<false, false>(b, n, angles);
 }
 
 static void texCoordArray(GLenum unit, const float *texCoords) {

@@ -167,6 +167,14 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
         {0.875f, 7, 8, 8, 7, 0, 7, 1.0f},  // last column, nothing mixed in
         {0.1f, 2, 8, 4, 0, 1, 2, 0.2f},
         {0.0f, 5, 1, 1, 0, 0, 0, 1.0f},
+        {0.5f, 4, 5, 3, 2, 3, 1, 0.5f},
+        {63.5f / 64, 63, 64, 64, 63, 0, 63, 0.5f},  // the last cell of the largest tables
+        {0.5f, 1, 65, 2, 32, 33, 1, 0.5f},          // past the tables: cells divided out
+        // Out of range, as C's % wraps: a negative cell or row stays negative.
+        {-0.1875f, 0, 8, 8, -1, 0, 0, 1.0f},  // weight 1.5, clamped
+        {0.0625f, -3, 8, 8, 0, 1, -3, 0.5f},
+        {1e9f, 3, 8, 8, 0, 1, 3, 1.0f},      // no whole number conversion: cell 0, weight 1
+        {INFINITY, 3, 8, 8, 0, 1, 3, 0.0f},  // weight NaN, which the clamp makes 0
     };
     for (const SpriteCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "fade " << c.fade << " pnum " << c.pnum);
@@ -192,6 +200,36 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
             EXPECT_EQ(level(colours[k], 1), 1.0f);
             EXPECT_NEAR(level(colours[k], 2), 0.5f, byteStep);
             EXPECT_NEAR(level(colours[k], 3), c.alpha, byteStep);
+        }
+    }
+}
+
+// Cells whose fade and row need no wrapping take a faster way than the
+// others; a cell reached by wrapping gets the same coordinates to the bit
+// and the same weight.
+TEST(SpriteQuads, WrappedCellsMatchTheirCellsExactly) {
+    // 7 and 14 have cells where f / n differs from f times 1 / n.
+    const int sheets[][2] = {{8, 8}, {5, 3}, {7, 14}, {1, 1}, {64, 64}};
+    for (const auto &size : sheets) {
+        SpriteSheet sheet = {nullptr, size[0], size[1]};
+        for (int f = 0; f < size[0]; f++) {
+            for (int row = 0; row < size[1]; row++) {
+                SCOPED_TRACE(testing::Message()
+                             << size[0] << " x " << size[1] << " cell " << f << " row " << row);
+                const float p[3] = {0, 0, 0};
+                const float fade[3] = {(f + 0.25f) / size[0], (f + 0.25f) / size[0] + 1,
+                                       (f + 0.25f) / size[0]};
+                const int32_t pnum[3] = {row, row, row + 2 * size[1]}, kept[3] = {0, 1, 2};
+                float corners[36], t0[24], t1[24];
+                uint32_t colours[12];
+                moskBuildSpriteQuads(&sheet, p, nullptr, nullptr, nullptr, kept, 3, rightAxis,
+                                     upAxis, fade, pnum, 1, 1, 0, corners, t0, t1, colours);
+                for (int wrapped = 1; wrapped < 3; wrapped++) {
+                    EXPECT_EQ(memcmp(t0, t0 + 8 * wrapped, 8 * 4), 0) << wrapped;
+                    EXPECT_EQ(memcmp(t1, t1 + 8 * wrapped, 8 * 4), 0) << wrapped;
+                    EXPECT_EQ(colours[0], colours[4 * wrapped]) << wrapped;
+                }
+            }
         }
     }
 }
