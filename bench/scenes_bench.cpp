@@ -19,26 +19,27 @@
 // events are not allowed, a CPU-clock timer signal samples on the
 // scheduler tick instead). The samples raise no signal: in a virtual
 // machine, delivering one costs tens of microseconds of kernel time, which
-// would be charged to the user code it interrupted and, at this rate, made
-// our figures half as large again. Samples are taken only where the thread
-// runs in user space and counted by where it stood. This executable
-// (engine, particles, production, shell and music are linked in
+// would be charged to the user code it interrupted. Samples are taken only
+// where the thread runs in user space and counted by where it stood. This
+// executable (engine, particles, production, shell and music are linked in
 // statically) and libm (the formulas' sin, cos, fmod) are ours; libGL, the
-// Mesa driver, X and the rest are GL. Our samples times 0.1 ms per frame
-// give the figure (with the tick-bound timer: our share of the samples
-// times the thread's CPU time). libc and libstdc++ serve both sides; they
-// are shown apart ("runtime") as an upper bound of what may be ours too.
-// The figure is the median of the 60 frames' own figures (cpu_ms_mean:
-// their mean, which the stretches' catch-up frames raise); with the
-// tick-bound timer a frame has too few samples of its own, and both give
-// the mean.
+// Mesa driver, X and the rest are GL. libc and libstdc++ serve both sides;
+// they are shown apart ("runtime") as an upper bound of what may be ours
+// too. The figure is the median of the 60 frames' own figures
+// (cpu_ms_mean: their mean, which the stretches' catch-up frames raise);
+// with the tick-bound timer a frame has too few samples of its own, and
+// both give the mean.
 //
-// The profile checks itself first ("profile calibration" line): the
-// shrine's shadow, our code alone, timed by the thread's CPU clock with no
-// profile running and then measured by the samples. Each sample's timer
-// interrupt costs the thread some kernel time, which the task clock counts
-// towards the next sample, so the samples lean high by that ratio (1.15 to
-// 1.3 here); the figures are left as measured, an upper bound.
+// What a sample stands for is measured before every run ("profile
+// calibration" line, medians over the runs): the shrine's shadow, our code
+// alone, timed by the thread's CPU clock with the profile paused, then
+// measured by the samples. Even without a signal, taking a sample costs
+// the thread kernel time (some 20 us here, a timer interrupt in a virtual
+// machine), which the task clock counts towards the next sample; so a
+// sample stands for 0.1 ms times shadow_cpu_ms / sampled_ms of the
+// thread's own work, whatever code it lands in. Our samples per frame
+// times that give the figure; cpu_ms_sampled is the uncorrected median
+// (samples times 0.1 ms), an upper bound.
 //
 // Where the frame time goes: 20 more frames per window are drawn as
 // directorFrame draws them, with glFinish before the scene, between the
@@ -54,6 +55,7 @@
 #include <link.h>
 #include <linux/perf_event.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -97,9 +99,13 @@ CodeRange ranges[64];
 int rangeCount;
 std::atomic<long> samples[ownerCount];
 long samplesLost;
-// CPU time each sample stands for; 0 when the timer is tick-bound, and the
-// share of the samples then divides the thread's CPU time.
+// CPU time between samples; 0 when the timer is tick-bound, and the share
+// of the samples then divides the thread's CPU time.
 double sampleMs;
+// The share of that time the sampled code ran (the rest went to taking the
+// sample), from the run's calibration.
+double sampleShare = 1.0;
+int sampleFd = -1;
 
 int noteObject(dl_phdr_info *info, size_t, void *) {
     const char *name = info->dlpi_name;
@@ -178,6 +184,7 @@ bool startTaskClockSampling(pid_t tid) {
         close(fd);
         return false;
     }
+    sampleFd = fd;
     ring = (perf_event_mmap_page *)map;
     ringData = (const unsigned char *)map + page;
     ringSize = ringPages * page;
@@ -235,30 +242,32 @@ double nowMs() {
         .count();
 }
 
-// The shrine's shadow (our code only) timed by the thread's CPU clock,
-// once with no profile running and once measured by the samples.
-void calibrateProfile(bool profiling) {
-    const int warmUp = 20, calls = 500;
+// The shrine's shadow, our code alone: its CPU time per call with the
+// profile paused, and what the samples make of it.
+struct Calibration {
+    double cpuMs, sampledMs;
+};
+
+void shadowCalls(int calls) {
     const float light[3] = {0.4f, 0.7f, -1.1f};
-    for (int i = 0; i < warmUp; i++)
-        free(moskParticleShadow(shrineField.positions, shrineFieldCount, pillarOccluders,
-                                pillarOccluderCount, light, 0.15f));
-    drainSamples();
-    const long before = samples[OwnerOurs].load();
-    const double start = threadCpuMs();
     for (int i = 0; i < calls; i++)
         free(moskParticleShadow(shrineField.positions, shrineFieldCount, pillarOccluders,
                                 pillarOccluderCount, light, 0.15f));
+}
+
+Calibration calibrateProfile() {
+    const int calls = 500;
+    shadowCalls(20);  // warm up
+    ioctl(sampleFd, PERF_EVENT_IOC_DISABLE, 0);
+    const double start = threadCpuMs();
+    shadowCalls(calls);
     const double cpu = (threadCpuMs() - start) / calls;
+    ioctl(sampleFd, PERF_EVENT_IOC_ENABLE, 0);
     drainSamples();
-    static double unprofiled;
-    if (!profiling) {
-        unprofiled = cpu;
-        return;
-    }
-    const double sampled = sampleMs * (double)(samples[OwnerOurs].load() - before) / calls;
-    printf("profile calibration: shadow_cpu_ms=%.3f sampled_ms=%.3f ratio=%.2f\n", unprofiled,
-           sampled, sampled / unprofiled);
+    const long before = samples[OwnerOurs].load();
+    shadowCalls(calls);
+    drainSamples();
+    return {cpu, sampleMs * (double)(samples[OwnerOurs].load() - before) / calls};
 }
 
 // --- The running order --------------------------------------------------------
@@ -294,6 +303,7 @@ struct Figures {
     double fps;
     double ourMs, runtimeMs;  // CPU per frame: our code; libc and libstdc++
     double ourMedianMs;       // our code: median over the frames
+    double sampledMedianMs;   // the same, 0.1 ms per sample (uncorrected)
     double threadMs;          // CPU per frame of the main thread, all of it
     double processMs;         // CPU per frame of every thread (rasteriser too)
     long samples;
@@ -340,12 +350,13 @@ void measureFrames(const Window &w, Figures *f) {
     f->fps = framesPerScene * 1000.0 / wall;
     // Samples fire only while the thread runs in user space, each after
     // 0.1 ms of its CPU time: a sample stands for that time.
-    const double perSample = sampleMs > 0 ? sampleMs : cpuMs / total;
+    const double perSample = sampleMs > 0 ? sampleMs * sampleShare : cpuMs / total;
     f->ourMs = perSample * n[OwnerOurs] / framesPerScene;
     f->runtimeMs = perSample * n[OwnerRuntime] / framesPerScene;
     f->threadMs = cpuMs / framesPerScene;
     std::sort(ours.begin(), ours.end());
-    f->ourMedianMs = sampleMs > 0 ? sampleMs * ours[ours.size() / 2] : f->ourMs;
+    f->ourMedianMs = sampleMs > 0 ? perSample * ours[ours.size() / 2] : f->ourMs;
+    f->sampledMedianMs = sampleMs > 0 ? sampleMs * ours[ours.size() / 2] : f->ourMs;
 }
 
 // The director's frame as directorFrame draws it, with the
@@ -402,9 +413,7 @@ int main(int argc, char **argv) {
     setupResources();
     loadingDone += 1;
     moskMusicPlay("data/veruvad.mp3", 146.0f, 0);
-    calibrateProfile(false);
     startProfile();
-    if (sampleMs > 0) calibrateProfile(true);
     std::vector<Window> order = runningOrder(moskMusicEnd());
     if (argc > 2) {
         order.erase(std::remove_if(
@@ -417,7 +426,16 @@ int main(int argc, char **argv) {
         }
     }
     std::vector<std::vector<Figures>> figures(order.size());
+    std::vector<double> calibrationCpu, calibrationSampled;
     for (int r = 0; r < runs; r++) {
+        if (sampleFd >= 0) {
+            const Calibration c = calibrateProfile();
+            calibrationCpu.push_back(c.cpuMs);
+            calibrationSampled.push_back(c.sampledMs);
+            sampleShare = c.cpuMs / c.sampledMs;
+            printf("run %d calibration: shadow %.3f ms of CPU, %.3f ms by the samples\n", r + 1,
+                   c.cpuMs, c.sampledMs);
+        }
         for (size_t s = 0; s < order.size(); s++) {
             Figures f;
             measureFrames(order[s], &f);
@@ -447,10 +465,16 @@ int main(int argc, char **argv) {
                medianOf(f, &Figures::processMs), medianOf(f, &Figures::threadMs),
                medianOf(f, &Figures::runtimeMs));
     }
+    if (!calibrationCpu.empty()) {
+        const double cpu = median(calibrationCpu), sampled = median(calibrationSampled);
+        printf("profile calibration: shadow_cpu_ms=%.3f sampled_ms=%.3f ratio=%.2f\n", cpu, sampled,
+               sampled / cpu);
+    }
     for (size_t s = 0; s < order.size(); s++)
-        printf("scene %s: fps=%.2f cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f\n",
+        printf("scene %s: fps=%.2f cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f cpu_ms_sampled=%.3f\n",
                sceneName(order[s].scene), medianOf(figures[s], &Figures::fps),
-               medianOf(figures[s], &Figures::ourMedianMs), medianOf(figures[s], &Figures::ourMs));
+               medianOf(figures[s], &Figures::ourMedianMs), medianOf(figures[s], &Figures::ourMs),
+               medianOf(figures[s], &Figures::sampledMedianMs));
     if (samplesLost > 0)
         printf("profile: %ld samples lost (the ring overflowed); the figures are low\n",
                samplesLost);
