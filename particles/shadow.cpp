@@ -98,10 +98,57 @@ static void shadeFour(const ShadowDirection *four, const ShadowDirection *O, int
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SHADOW_EIGHT_LANES 1
+typedef float EightFloats __attribute__((vector_size(32)));
+
+// Eight particles at once where the processor has AVX: P[first ..
+// first + lanes), padded as in shadeFour, each lane doing exactly the scalar
+// steps of shadeOne. A scalar beside a vector stands for that value in
+// every lane.
+__attribute__((target("avx"))) static void shadeEight(const ShadowDirection *P,
+                                                      const int32_t *slots, int first, int lanes,
+                                                      const ShadowDirection *O, int no,
+                                                      float *light, float radius, float k) {
+    const EightFloats zero = {}, one = zero + 1.0f;
+    EightFloats ux, uy, uz, dist, lit;
+    for (int a = 0; a < 8; a++) {
+        const bool real = a < lanes;
+        const ShadowDirection &p = P[first + (real ? a : 0)];
+        ux[a] = p.dir[0];
+        uy[a] = p.dir[1];
+        uz[a] = p.dir[2];
+        dist[a] = real ? p.distance : -INFINITY;
+        lit[a] = real ? *slotOf(light, slots, first + a) : 1.0f;
+    }
+    for (int o = 0; o < no; o++) {
+        const float *uo = O[o].dir;
+        const float d = O[o].distance, d2 = d * d;
+        auto keep = d + radius < dist;
+        const EightFloats c = uo[0] * ux + uo[1] * uy + uo[2] * uz;
+        keep &= c > 0.0f;
+        const EightFloats e = 1.0f - (d2 / c - d2) * k;
+        keep &= e > 0.0f;
+        const EightFloats e2 = e * e;
+        // Skipped lanes multiply by exactly 1.
+        lit *= keep ? one - e2 * e2 * e2 : one;
+    }
+    for (int a = 0; a < lanes; a++) *slotOf(light, slots, first + a) = lit[a];
+}
+#endif
+
+// Eight particles at a time where the processor allows (a leaf holds about
+// ten), then four, so that the last one to four take a group of four.
 static void shadeGroup(const ShadowDirection *P, const int32_t *slots, int np,
                        const ShadowDirection *O, int no, float *light, float radius) {
     float k = 1.0f / (radius * radius);
     int j = 0;
+#ifdef SHADOW_EIGHT_LANES
+    static const bool eightLanes = __builtin_cpu_supports("avx");
+    if (eightLanes)
+        for (; np - j > 4; j += 8)
+            shadeEight(P, slots, j, np - j < 8 ? np - j : 8, O, no, light, radius, k);
+#endif
 #ifdef __SSE2__
     for (; j < np; j += 4) {
         ShadowDirection four[4];

@@ -59,7 +59,7 @@ TEST(ParticleShadow, LeafEqualsThePairByPairFormulaForEveryGroupSize) {
     for (int i = 0; i < 37; i++) O.push_back(direction(0.05f, rngRange(rng, 0.5f, 3)));
     O.push_back({{0, 0, -1}, 1});  // behind the light as seen from every particle
     int darkened = 0, partial = 0;
-    for (int np : {1, 2, 3, 4, 5, 7, 8, 9, 13, 257}) {
+    for (int np : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 20, 257}) {
         std::vector<ShadowDirection> P;
         std::vector<float> light, expected;
         for (int j = 0; j < np; j++) {
