@@ -51,7 +51,6 @@
 //
 // Usage: scenes_bench [runs] [scene] (runs default 5; medians over the
 // runs); a scene name measures that scene alone, for profiling.
-#include <fcntl.h>
 #include <link.h>
 #include <linux/perf_event.h>
 #include <signal.h>
@@ -348,8 +347,9 @@ void measureFrames(const Window &w, Figures *f) {
     f->samples = (long)total;
     if (total == 0) total = 1;
     f->fps = framesPerScene * 1000.0 / wall;
-    // Samples fire only while the thread runs in user space, each after
-    // 0.1 ms of its CPU time: a sample stands for that time.
+    // Samples are taken only while the thread runs in user space, each
+    // after 0.1 ms of its CPU time, of which the calibrated share was the
+    // thread's own work: a sample stands for that work.
     const double perSample = sampleMs > 0 ? sampleMs * sampleShare : cpuMs / total;
     f->ourMs = perSample * n[OwnerOurs] / framesPerScene;
     f->runtimeMs = perSample * n[OwnerRuntime] / framesPerScene;
@@ -432,7 +432,7 @@ int main(int argc, char **argv) {
             const Calibration c = calibrateProfile();
             calibrationCpu.push_back(c.cpuMs);
             calibrationSampled.push_back(c.sampledMs);
-            sampleShare = c.cpuMs / c.sampledMs;
+            if (c.sampledMs > 0) sampleShare = c.cpuMs / c.sampledMs;
             printf("run %d calibration: shadow %.3f ms of CPU, %.3f ms by the samples\n", r + 1,
                    c.cpuMs, c.sampledMs);
         }
