@@ -16,13 +16,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/runstate.h"
 #include "harness.h"
-#include "music/files.h"
+#include "base/files.h"
 #include "music/music.h"
 #include "music/sync.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "tone.h"
 #include "tools/toolkit/files.h"
 
@@ -43,8 +46,8 @@ struct ClockRun {
 
 static ClockRun measureClock(const std::string &tone) {
     const double periodMs = 4.0, lengthMs = 10000.0;
-    runOptions = RunOptions();
-    runOptions.noSound = true;
+    musicClockOptions = MusicClockOptions();
+    musicClockOptions.silent = true;
     moskMusicPlay(tone.c_str(), tempo, 0);
     const double start = platNowMs();
     std::vector<double> wall, clock;

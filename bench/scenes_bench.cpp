@@ -68,6 +68,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "music/music.h"
@@ -75,9 +76,12 @@
 #include "production/director.h"
 #include "production/passes.h"
 #include "production/resources.h"
+#include "production/setup.h"
 #include "production/shrine_state.h"
 #include "shell/extensions.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "shell/window.h"
 
 namespace {
@@ -313,7 +317,7 @@ struct Figures {
 // Plays the window on the fixed-rate clock with `frames` frames across it.
 void startWindow(const Window &w, int frames) {
     const double patternMs = 16.0 * 60000.0 / bpm;
-    runOptions.fixedFps = frames * 1000.0 / ((w.to - w.from) * patternMs);
+    musicClockOptions.fixedFps = frames * 1000.0 / ((w.to - w.from) * patternMs);
     moskMusicSeek(w.from);
 }
 
@@ -321,7 +325,7 @@ void startWindow(const Window &w, int frames) {
 // second in six stretches across the window.
 void measureFrames(const Window &w, Figures *f) {
     const int stretches = 6;
-    runOptions.fixedFps = 30;
+    musicClockOptions.fixedFps = 30;
     long before[ownerCount];
     drainSamples();
     for (int k = 0; k < ownerCount; k++) before[k] = samples[k].load();

@@ -16,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "production/resources.h"
-#include "shell/shell.h"
+#include "production/setup.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "shell/window.h"
 
 namespace {

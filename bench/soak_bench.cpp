@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "music/music.h"
@@ -37,7 +38,9 @@
 #include "production/shrine_state.h"
 #include "production/tunnel_state.h"
 #include "production/walker_state.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 
@@ -121,10 +124,10 @@ int main() {
     moskMusicPlay("data/veruvad.mp3", 146.0f, 1);
     const double lengthMs = moskMusicLengthMs();
     const long loopFrames = std::lround(lengthMs * 30 / 1000);
-    runOptions.fixedFps = loopFrames * 1000.0 / lengthMs;
-    moskMusicSeekMs(500.0 / runOptions.fixedFps);
+    musicClockOptions.fixedFps = loopFrames * 1000.0 / lengthMs;
+    moskMusicSeekMs(500.0 / musicClockOptions.fixedFps);
     const long base = framesPresented;
-    printf("loop: %ld frames at %.6f frames/s (%.1f s)\n", loopFrames, runOptions.fixedFps,
+    printf("loop: %ld frames at %.6f frames/s (%.1f s)\n", loopFrames, musicClockOptions.fixedFps,
            lengthMs / 1000);
 
     const int samples = 96;

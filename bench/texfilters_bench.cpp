@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "../tests/jpegfixture.h"
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "shell/window.h"
 
 namespace {

@@ -85,6 +85,13 @@ void moskDrawBackdrop(Texture *texture, float intensity, RenderFlags flags) {
     moskPopState();
 }
 
+int moskCopyScreenToTexture(Texture *texture) {
+    moskBindTexture(texture, 0);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, (int)(texture->width * texture->scaleS),
+                        (int)(texture->height * texture->scaleT));
+    return 0;
+}
+
 BlurChain *moskCreateBlurChain() {
     BlurChain *chain = (BlurChain *)calloc(1, sizeof(BlurChain));
     int W = screenInfo.pow2Width, H = screenInfo.pow2Height;
@@ -95,14 +102,7 @@ BlurChain *moskCreateBlurChain() {
     unsigned char *zero = (unsigned char *)calloc((size_t)W * H, 4);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     while (w + h > 5 && chain->count < 16) {
-        Texture *t = (Texture *)calloc(1, sizeof(Texture));
-        glGenTextures(1, &t->glName);
-        t->scaleS = scaleS;
-        t->scaleT = scaleT;
-        t->scaleR = 1;
-        t->width = w;
-        t->height = h;
-        t->flags = TexNoMipmap;
+        Texture *t = moskNewTexture(scaleS, scaleT, 1, w, h, TexNoMipmap, "glow level");
         glBindTexture(GL_TEXTURE_2D, t->glName);
         glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
         chain->levels[chain->count++] = t;

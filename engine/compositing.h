@@ -21,6 +21,9 @@ void moskDrawSprite(Texture *texture, float panS, float panT, float zoom, float 
 // The texture covering the picture upright, border texels clamped outside.
 void moskDrawBackdrop(Texture *texture, float intensity, RenderFlags flags);
 
+// Copies the lower-left int(width*scaleS) x int(height*scaleT) of the back
+// buffer into the texture. Returns 0.
+int moskCopyScreenToTexture(Texture *texture);
 BlurChain *moskCreateBlurChain();
 // Fills the chain from the current picture; leaves renderTarget on the last
 // level (the caller clears it).

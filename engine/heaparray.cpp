@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/report.h"
+#include "base/report.h"
 
 void *moskCheckedAlloc(size_t count, size_t size, bool zeroed, const char *name, const char *what) {
     bool fits = size == 0 || count <= SIZE_MAX / size;

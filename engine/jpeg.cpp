@@ -1,3 +1,4 @@
+#include "base/datafolder.h"
 #include "engine/jpeg.h"
 
 #include <csetjmp>
@@ -9,8 +10,8 @@
 #include <jpeglib.h>
 
 #include "engine/heaparray.h"
-#include "music/files.h"
-#include "shell/report.h"
+#include "base/files.h"
+#include "base/report.h"
 
 const int64_t imagePixelBudget = 4096 * 4096;
 const int jpegScanLimit = 200;

@@ -1,3 +1,4 @@
+#include "base/datafolder.h"
 #include "engine/meshfile.h"
 
 #include <cmath>
@@ -6,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "music/files.h"
-#include "shell/report.h"
+#include "base/files.h"
+#include "base/report.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "base/datafolder.h"
 #include "engine/programs.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "engine/mosk.h"
-#include "music/files.h"
+#include "base/files.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "engine/mosk.h"
-#include "shell/runstate.h"
+#include "base/runstate.h"
 
 #include <cmath>
 

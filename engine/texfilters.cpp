@@ -4,7 +4,7 @@
 
 #include "engine/heaparray.h"
 #include "engine/mosk.h"
-#include "particles/scratch.h"
+#include "base/scratch.h"
 
 float mipKernel[16];
 
@@ -192,18 +192,26 @@ void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fracti
     }
 }
 
-// Halves a cw x ch image in place (each new texel reads only texels at or
-// after it) and zeroes the rest of its `bytes`.
-static void halveInPlace(unsigned char *image, int cw, int ch, size_t bytes) {
-    int nw = cw / 2, nh = ch / 2;
+// 2x2 box halving of a w x h RGBA image in place: each new texel reads only
+// texels at or after its own index. The re-upload of a drawn texture rounds
+// to nearest; the blur atlas has always truncated, and its cells are part
+// of the picture, so it keeps doing so.
+static void halve2x2(unsigned char *image, int w, int h, bool roundToNearest) {
+    const int bias = roundToNearest ? 2 : 0;
+    int nw = w / 2, nh = h / 2;
     for (int y = 0; y < nh; y++)
         for (int x = 0; x < nw; x++)
             for (int c = 0; c < 4; c++) {
-                const unsigned char *p = image + ((size_t)(2 * y) * cw + 2 * x) * 4 + c;
-                int s = p[0] + p[4] + p[(size_t)cw * 4] + p[(size_t)cw * 4 + 4];
-                image[((size_t)y * nw + x) * 4 + c] = (unsigned char)(int)(0.25f * s);
+                const unsigned char *p = image + ((size_t)(2 * y) * w + 2 * x) * 4 + c;
+                int s = p[0] + p[4] + p[(size_t)w * 4] + p[(size_t)w * 4 + 4];
+                image[((size_t)y * nw + x) * 4 + c] = (unsigned char)((s + bias) >> 2);
             }
-    memset(image + (size_t)nw * nh * 4, 0, bytes - (size_t)nw * nh * 4);
+}
+
+void moskHalveAtlasImage(unsigned char *image, int cw, int ch, size_t bytes) {
+    halve2x2(image, cw, ch, false);
+    const size_t used = (size_t)(cw / 2) * (ch / 2) * 4;
+    memset(image + used, 0, bytes - used);
 }
 
 size_t moskMipmapScratchBytes(int w, int h) {
@@ -211,64 +219,24 @@ size_t moskMipmapScratchBytes(int w, int h) {
     return ((size_t)w * h * 4 + 15) / 16 * 16 + ((size_t)(w + 16) * (h + 16) * 4 + 15) / 16 * 16;
 }
 
-Texture *moskLoadBlurAtlas(const char *colourPath, const char *alphaPath, RecolourFn recolour,
-                           float blurScale, RenderFlags options) {
-    uint32_t flags = options & textureOptionMask;
-    float B = (float)(0.1 * blurScale);
-    if (!colourPath) moskFatal("blur atlas without a colour image");
-    const char *name = colourPath;
-    ImagePair pair = moskLoadImagePair(colourPath, alphaPath,
-                                       ImageLimits{1, moskMaxTextureSide() / 2, imagePixelBudget,
-                                                   "a blur atlas (its texture doubles each side)"});
-    int w = pair.width, h = pair.height;
-    int AW = 2 * w, AH = 2 * h;
-    size_t scratch = moskMipmapScratchBytes(AW, AH);
-    if (!(flags & TexNoMipmap) && scratch > scratchHeapSize)
-        moskFatalf("%s: image of %dx%d is too large for a mip-mapped blur atlas: its mip levels "
-                   "need %zu bytes of scratch memory, the scratch heap has %u",
-                   name, w, h, scratch, (unsigned)scratchHeapSize);
-    HeapArray<unsigned char> image =
-        moskAllocArray<unsigned char>((size_t)w * h * 4, name, "the blur atlas' image");
-    moskComposeRgba(pair, recolour, image.get(), w);
-    pair = ImagePair();
-
-    HeapArray<unsigned char> work =
-        moskAllocArray<unsigned char>((size_t)w * h * 4, name, "the blur atlas' work image");
-    HeapArray<unsigned char> atlas =
-        moskAllocArray<unsigned char>((size_t)AW * AH * 4, name, "the blur atlas", true);
-    int cw = w, ch = h;
-    for (int n = 0; n < 10; n++) {
-        if (n == 0)
-            memcpy(work.get(), image.get(), (size_t)w * h * 4);
-        else
-            moskApertureBlur(image.get(), work.get(), (float)(std::pow((n + 1) / 11.0, 1.5) * B),
-                             cw, ch);
-        int xc = (int)(AW * blurAtlasCells[n][0]), yc = (int)(AH * blurAtlasCells[n][1]);
-        // Clipped to the atlas, so odd or non-square sizes stay inside it.
-        int cols = std::min(cw, AW - xc), rows = std::min(ch, AH - yc);
-        for (int y = 0; y < rows; y++)
-            memcpy(atlas.get() + ((size_t)(yc + y) * AW + xc) * 4, work.get() + (size_t)y * cw * 4,
-                   (size_t)cols * 4);
-        if (n == 2 || n == 5) {
-            halveInPlace(image.get(), cw, ch, (size_t)w * h * 4);
-            cw /= 2;
-            ch /= 2;
-        }
-    }
-
-    Texture *t = (Texture *)moskCheckedAlloc(1, sizeof(Texture), true, name, "the texture record");
-    glGenTextures(1, &t->glName);
-    t->scaleS = t->scaleT = t->scaleR = 0.5f;
-    t->width = AW;
-    t->height = AH;
-    t->flags = flags;
-    glBindTexture(GL_TEXTURE_2D, t->glName);
+void moskUpdateTexture(Texture *texture, unsigned char *pixels) {
+    moskBindTexture(texture, 0);
+    int w = texture->width, h = texture->height;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (flags & TexNoMipmap)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, AW, AH, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.get());
-    else
-        moskBuildMipmaps(AW, AH, atlas.get());
-    moskCheckUpload(name, AW, AH);
-    moskLoadingStep();
-    return t;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (texture->flags & TexNoMipmap) return;
+    int level = 1;
+    while (w > 1 || h > 1) {
+        if (w > 1 && h > 1) {
+            halve2x2(pixels, w, h, true);
+            w /= 2;
+            h /= 2;
+        } else {
+            // One side is 1 already: the level shows the first texels unfiltered.
+            w = (w + 1) >> 1;
+            h = (h + 1) >> 1;
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        level++;
+    }
 }

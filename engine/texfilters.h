@@ -1,6 +1,7 @@
-// Texture filters run at set-up: a windowed-sinc mip-map builder working on
-// squared colour values, and the blur atlas (the image plus nine
-// progressively stronger aperture blurs in one texture).
+// Texture filters: a windowed-sinc mip-map builder working on squared
+// colour values, the aperture blur of the blur atlas (the image plus nine
+// progressively stronger blurs in one texture, engine/texload.h), and the
+// box-filtered re-upload of a texture drawn at run time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +25,14 @@ void moskUnpackChannel(float *out, const unsigned char *src, int stride, int cou
 // radius of fraction x width texels. Fraction 0 gives all zero bytes.
 void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fraction, int width,
                       int height);
-// Atlas texture of 2w x 2h (scales 0.5: coordinates 0..1 address the
-// unblurred cell 0). colourPath is required. Fatal on any bad file, on an
-// image whose doubled size the GL does not take or (mip-mapped) whose mip
-// levels do not fit in the scratch heap, and on an upload the GL refuses.
-Texture *moskLoadBlurAtlas(const char *colourPath, const char *alphaPath, RecolourFn recolour,
-                           float blurScale, RenderFlags options);
+// Re-uploads width x height RGBA pixels; mip-mapped textures get box-filtered
+// levels, computed in place (the buffer is overwritten).
+void moskUpdateTexture(Texture *texture, unsigned char *pixels);
+
 
 // ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// The blur atlas' halving of its cw x ch working image (2x2 boxes, in
+// place, truncating); the rest of its `bytes` is zeroed.
+void moskHalveAtlasImage(unsigned char *image, int cw, int ch, size_t bytes);
 // Scratch heap bytes moskBuildMipmaps takes for a width x height texture.
 size_t moskMipmapScratchBytes(int width, int height);

@@ -1,6 +1,6 @@
-// Textures: the record every textured draw uses, and the constructors that
-// make OpenGL textures from JPEG files, solid colours, noise and the screen.
-// Every constructor but the raw decoder advances the loading display.
+// Textures: the record every textured draw uses and what the texture units
+// share (the GL's limits, the screen's format, the upload check). The
+// constructors are in engine/texload.h.
 #pragma once
 #include <cstdint>
 
@@ -26,36 +26,8 @@ extern const uint32_t textureOptionMask;  // 0x08000020
 extern Texture *whiteTexture;
 extern Texture *screenTexture;
 
-// Texture from a colour JPEG and/or an alpha JPEG (alpha = the alpha image's
-// red channel; same file twice gives alpha from its own red). Padded to
-// powers of two with opaque white; scales are multiplied by the used share.
-// Either path may be null, not both. Fatal on any bad file, on an image
-// with a side of 1 (it has no power-of-two size), on one larger than the GL
-// takes (checked from the file's header) and on an upload the GL refuses.
-// A later load of the same unchanged files with the same recolouring and
-// options gets its own record but shares the first load's GL texture (so
-// moskUpdateTexture on a loaded texture would change its sharers too).
-Texture *moskLoadTexture(const char *colourPath, const char *alphaPath, RecolourFn recolour,
-                         float scaleS, float scaleT, float scaleR, RenderFlags options);
-// Every texel (r, g, b, a); fields as passed (sizes should be powers of two).
-// Mip-mapped by moskBuildMipmaps unless options hold TexNoMipmap.
-Texture *moskSolidTexture(int width, int height, int r, int g, int b, int a, float scaleS,
-                          float scaleT, float scaleR, RenderFlags options);
-// Grey noise (moskRand) with random alpha (moskRandFloat), two generator
-// steps per texel in memory order.
-Texture *moskNoiseTexture(int width, int height, RenderFlags options);
 // GL_RGB8 when the framebuffer has fewer than 32 colour bits, else GL_RGBA8.
 unsigned int moskScreenFormat();
-// Render target of pow2Width x pow2Height, all zero, flags TexClamp|TexNoMipmap,
-// scales covering the picture.
-Texture *moskCreateScreenTexture();
-// Copies the lower-left int(width*scaleS) x int(height*scaleT) of the back
-// buffer into the texture. Returns 0.
-int moskCopyScreenToTexture(Texture *texture);
-// Re-uploads width x height RGBA pixels; mip-mapped textures get box-filtered
-// levels, computed in place (the buffer is overwritten).
-void moskUpdateTexture(Texture *texture, unsigned char *pixels);
-
 // ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Largest side the GL takes for a 2-D texture (GL_MAX_TEXTURE_SIZE, at most
 // 65536, where moskPow2 stops).
@@ -64,8 +36,7 @@ int moskMaxTextureSide();
 // WxH texture (<reason>)" when gluResult (gluBuild2DMipmaps' result, or 0)
 // or glGetError reports an error.
 void moskCheckUpload(const char *name, int width, int height, int gluResult = 0);
-
-// ---- Test hooks: only for the tests ----
-// Later loads make their own GL textures again, as if no file had been
-// loaded yet (the textures already made stay).
-void moskTestForgetLoadedTextures();
+// A record for a new GL texture name (nothing uploaded yet) with the given
+// fields; `name` names the texture in the out-of-memory report.
+Texture *moskNewTexture(float scaleS, float scaleT, float scaleR, int width, int height,
+                        uint32_t flags, const char *name);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/jpeg.h"
-#include "shell/report.h"
+#include "base/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A texture's limits, with a budget of 256 x 256 pixels: the sanitizers

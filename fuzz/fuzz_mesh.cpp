@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/meshfile.h"
-#include "shell/report.h"
+#include "base/report.h"
 
 namespace {
 

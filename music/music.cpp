@@ -8,13 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "music/files.h"
+#include "base/files.h"
 #include "music/sync.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "shell/report.h"
-#include "shell/runstate.h"
+#include "base/report.h"
+#include "base/runstate.h"
 
+MusicClockOptions musicClockOptions;
 float bpm;
 float pauseTime;
 PlatStream *musicStream;
@@ -39,7 +40,7 @@ static double lengthMs() { return (double)musicPcm.frames * 1000.0 / platSoundRa
 
 static double fixedPositionMs() {
     double ms =
-        fixedBaseMs + (double)(framesPresented - fixedBaseFrame) * 1000.0 / runOptions.fixedFps;
+        fixedBaseMs + (double)(framesPresented - fixedBaseFrame) * 1000.0 / musicClockOptions.fixedFps;
     const double length = lengthMs();
     if (length <= 0) return 0;
     if (musicLoop) return std::fmod(ms, length);
@@ -82,8 +83,8 @@ void moskSoundInit(float tempo) {
     char found[256];
     if (!platSoundCheckVersions(found, sizeof found))
         moskFatalf("Wrong sound library version! %s.", found);
-    if (runOptions.fixedFps > 0) return;
-    int code = platSoundInit(runOptions.noSound);
+    if (musicClockOptions.fixedFps > 0) return;
+    int code = platSoundInit(musicClockOptions.silent);
     if (code != PlatSoundOk) {
         std::string why = platSoundDetail();
         platSoundClose();
@@ -131,10 +132,10 @@ void moskMusicPlay(const char *path, float tempo, int loop) {
         moskFatalf("%s: %s%s", path, moskSoundErrorText(code),
                    size == 0 ? " (the file is empty)" : "");
     if (notes.damagedStretches > 0) noteDamage(path, notes);
-    moskLoadSyncEnvelope(syncPathFor(path).c_str());
+    moskLoadSyncEnvelope(syncPathFor(path).c_str(), tempo);
 
     musicLoop = loop != 0;
-    fixedClock = runOptions.fixedFps > 0;
+    fixedClock = musicClockOptions.fixedFps > 0;
     if (fixedClock) {
         fixedBaseFrame = framesPresented;
         fixedBaseMs = 0;
@@ -191,6 +192,7 @@ void moskMusicClose() {
 
 void moskTestResetMusic() {
     moskMusicClose();
+    musicClockOptions = MusicClockOptions();
     bpm = 0;
     pauseTime = 0;
     for (float &bin : spectrumBins) bin = 0;

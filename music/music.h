@@ -6,6 +6,17 @@
 
 struct PlatStream;
 
+// How the clock runs. Owner: the shell, which sets it from its options
+// before moskMusicPlay; moskTestResetMusic puts it back.
+struct MusicClockOptions {
+    // > 0: the clock advances 1/fixedFps s per presented frame, and
+    // nothing plays (--fixed-fps, still pictures, captures).
+    double fixedFps = 0;
+    // Play on SDL's dummy audio driver: no device needed (--no-sound).
+    bool silent = false;
+};
+extern MusicClockOptions musicClockOptions;
+
 // Process-wide state of the music stream (music/music.cpp). Set by
 // moskMusicPlay when the music starts, released by moskMusicClose at
 // shutdown; moskTestResetMusic closes the stream and puts every word back.

@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/files.h"
-#include "music/music.h"
-#include "shell/report.h"
+#include "base/files.h"
+#include "base/report.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the table file is little-endian");
 
 float syncEnvelope[syncRowCount][syncChannels];
+float syncTempo;
 
-void moskLoadSyncEnvelope(const char *path) {
+void moskLoadSyncEnvelope(const char *path, float tempo) {
     const long expected = (long)sizeof syncEnvelope;
     std::vector<unsigned char> data =
         moskReadOpenFile(moskOpenFile(path), path, sizeof syncEnvelope, "the sync envelope");
@@ -30,12 +30,13 @@ void moskLoadSyncEnvelope(const char *path) {
                            "data",
                            path, r, c, (double)rows[r][c]);
     memcpy(syncEnvelope, rows, sizeof rows);
+    syncTempo = tempo;
 }
 
 float syncLookup(int c, float T) {
-    if (!(bpm > 0)) return syncEnvelope[0][c];
+    if (!(syncTempo > 0)) return syncEnvelope[0][c];
     // Music position in 40 ms rows: the inverse of the clock formula.
-    double u = (double)T * 16.0 / bpm * 60000.0 / syncRowMs;
+    double u = (double)T * 16.0 / syncTempo * 60000.0 / syncRowMs;
     // Beyond the table both rows are clamped to the same end row anyway;
     // bounding u keeps the int conversion defined.
     u = std::fmax(-2.0, std::fmin(u, syncRowCount + 1.0));

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/mosk.h"
-#include "particles/scratch.h"
+#include "base/scratch.h"
 #include "particles/sort.h"
 
 // Screen axes in the current modelview space: its first two rows.

@@ -3,7 +3,7 @@
 #pragma once
 #include "particles/draw.h"
 #include "particles/quads.h"
-#include "particles/scratch.h"
+#include "base/scratch.h"
 #include "particles/shadow.h"
 #include "particles/sort.h"
 #include "particles/spritesheet.h"

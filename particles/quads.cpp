@@ -9,7 +9,7 @@
 
 #include "engine/mesh.h"
 #include "engine/mosk.h"
-#include "particles/scratch.h"
+#include "base/scratch.h"
 #include "particles/spritesheet.h"
 
 QuadTables particleQuadTables;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "particles/lanes.h"
-#include "particles/scratch.h"
-#include "shell/report.h"
+#include "base/scratch.h"
+#include "base/report.h"
 
 SortEntry sortTable[maxSortCount];
 SortEntry sortTableOther[maxSortCount];

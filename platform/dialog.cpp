@@ -231,4 +231,3 @@ void platTestDialogKey(const char *keyName) {
     }
 }
 
-bool platTestDialogOpen() { return dialogWindow && gtk_widget_get_visible(dialogWindow); }

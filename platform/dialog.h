@@ -51,5 +51,3 @@ void platTestDialogClose();
 // Puts a key press and release (a GDK key name such as "Escape" or
 // "Return") on GTK's event queue, as from the keyboard.
 void platTestDialogKey(const char *keyName);
-// 1 while the dialog is open.
-bool platTestDialogOpen();

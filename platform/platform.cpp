@@ -148,7 +148,6 @@ void platCloseWindow() {
     switchedMode = false;
 }
 
-bool platHasWindow() { return window != nullptr; }
 
 void platDrawableSize(int *width, int *height) {
     *width = *height = 0;

@@ -38,7 +38,6 @@ struct PlatWindowRequest {
 bool platOpenWindow(const PlatWindowRequest &req);
 // Destroys window and context; restores the display mode it switched.
 void platCloseWindow();
-bool platHasWindow();
 // Size in pixels of the window's drawable (the back buffer).
 void platDrawableSize(int *width, int *height);
 void platShowCursor(bool show);

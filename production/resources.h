@@ -176,18 +176,3 @@ extern Mesh *seaGridMesh;      // grid 60 x 60, cells 1.5
 extern Mesh *spireMesh;        // cylinder 32 x 4
 extern Mesh *beamMesh;         // cylinder 8 x 4
 extern Mesh *beamPrismMesh;    // cylinder 3 x 1
-
-// Creates everything above, in order, with the loading display running.
-// Reads screenInfo.finalVersion (set from the variant choice at start-up).
-void setupResources();
-
-// The scene data generators, each called once by setupResources.
-void setupMachineBreakup();
-void setupWalker();
-void setupBlastField();
-void setupOpeningTunnel();
-void setupTunnelBox();
-void setupShrine();
-
-// Square tube open along x: the y = +-h and z = +-h faces of moskMakeBox(h).
-Mesh *makeTubeSegment(float h, RenderFlags flags);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "production/resources.h"
+#include "production/setup.h"
 #include "production/setup_load.h"
 
 Texture *fire2Texture, *pwaveTexture, *pwave3Texture, *skysdarkeTexture, *noise1Texture,

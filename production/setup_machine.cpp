@@ -1,5 +1,6 @@
 // Tables of the machine break-up: where each piece sits and how it spins.
 #include "production/resources.h"
+#include "production/setup.h"
 #include "production/setup_load.h"
 
 Texture *altarlightTexture, *shaftTexture, *dataOverlayMachineTexture;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "production/resources.h"
+#include "production/setup.h"
 #include "production/setup_load.h"
 
 Texture *shrineAtlas, *stoneTexture, *stoneNormalTexture, *envi3Texture, *shrineSparkTexture,

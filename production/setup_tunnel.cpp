@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "production/resources.h"
+#include "production/setup.h"
 
 TunnelParticles tunnelParticles;
 unsigned char *tunnelImage;

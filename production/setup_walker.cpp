@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "production/resources.h"
+#include "production/setup.h"
 #include "production/setup_load.h"
 
 LegState walkerLegs[walkerLegCount];

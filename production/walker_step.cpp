@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/screen.h"
+#include "base/screen.h"
 
 static const float pi = 3.14159265358979f;
 const float walkerStepLength = 0.001f;

@@ -1,3 +1,4 @@
+#include "base/datafolder.h"
 #include "shell/capture.h"
 
 #include <strings.h>
@@ -16,31 +17,12 @@
 #include "shell/encoder.h"
 #include "shell/offscreen.h"
 #include "shell/png.h"
-#include "shell/report.h"
-#include "shell/screen.h"
-#include "shell/shell.h"
+#include "base/files.h"
+#include "base/report.h"
+#include "base/screen.h"
+#include "shell/loop.h"
+#include "shell/options.h"
 #include "shell/wav.h"
-
-static bool endsWith(const std::string &s, const char *suffix) {
-    const size_t n = strlen(suffix);
-    return s.size() >= n && !strcasecmp(s.c_str() + s.size() - n, suffix);
-}
-
-static bool isFolder(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-CaptureKind moskCaptureKind(const std::string &out) {
-    if (out.empty()) return CaptureBad;
-    if (endsWith(out, ".mp4") || endsWith(out, ".mkv")) return CaptureVideo;
-    if (isFolder(out)) return CaptureFolder;
-    const size_t slash = out.find_last_of('/');
-    const std::string last = slash == std::string::npos ? out : out.substr(slash + 1);
-    return last.find('.', 1) == std::string::npos ? CaptureFolder : CaptureBad;
-}
-
-bool moskCaptureMode() { return !runOptions.captureOut.empty(); }
 
 static bool isVideo() { return moskCaptureKind(runOptions.captureOut) == CaptureVideo; }
 
@@ -57,7 +39,7 @@ static void checkWritableFile(const char *path) {
 static void makeFolder(const char *path) {
     if (mkdir(path, 0777) != 0 && errno != EEXIST)
         moskFatalf("cannot make the folder %s (%s)", path, strerror(errno));
-    if (!isFolder(path)) moskFatalf("cannot make the folder %s (a file of that name exists)", path);
+    if (!moskIsFolder(path)) moskFatalf("cannot make the folder %s (a file of that name exists)", path);
     if (access(path, W_OK) != 0) moskFatalf("cannot write into %s (%s)", path, strerror(errno));
 }
 

@@ -5,14 +5,6 @@
 #pragma once
 #include <string>
 
-enum CaptureKind { CaptureBad, CaptureVideo, CaptureFolder };
-
-// What OUT names: a video when it ends in .mp4 or .mkv; a folder when it is
-// one or its last part has no extension (the folder is then made); anything
-// else, a mistaken video name most likely, is bad.
-CaptureKind moskCaptureKind(const std::string &out);
-// True when the options ask for a capture.
-bool moskCaptureMode();
 // Before start-up, so that a mistake costs no set-up: a video needs ffmpeg
 // and a writable OUT; a folder is made when missing. Fatal otherwise.
 void moskCheckCaptureOutput();

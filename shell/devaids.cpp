@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/report.h"
-#include "shell/screen.h"
+#include "base/report.h"
+#include "base/screen.h"
 
 int ticktable[tickTableSize];
 int tickCount;

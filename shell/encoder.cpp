@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/report.h"
+#include "base/report.h"
 
 extern char **environ;
 

@@ -1,10 +1,8 @@
 #include "shell/extensions.h"
 
 #include "platform/platform.h"
-#include "shell/report.h"
-#include "shell/screen.h"
-#include "shell/shell.h"
-#include "shell/window.h"
+#include "base/report.h"
+#include "base/screen.h"
 
 static const int requiredTextureUnits = 4;
 
@@ -40,15 +38,9 @@ void moskCheckExtensions() {
     if (!mglMultiTexCoord2fARB || !mglActiveTextureARB || !mglClientActiveTextureARB)
         moskFatal("wglGetProcAddress error on multitexture!");
 
-    if (screenInfo.fsaa) {
-        if (!moskHasExtension("GL_ARB_multisample")) {
-            screenInfo.fsaa = 0;
-            moskWarning(
-                "Your display adapter does not support GL_ARB_multisample, FSAA is disabled");
-        }
-        if (screenInfo.fsaa &&
-            !moskOpenWindowFsaa(screenInfo.fullscreen, 16, "MOSK (FSAA)", 0, 0, moskWindowProc))
-            moskFatal("Multisample init failed!");
+    if (screenInfo.fsaa && !moskHasExtension("GL_ARB_multisample")) {
+        screenInfo.fsaa = 0;
+        moskWarning("Your display adapter does not support GL_ARB_multisample, FSAA is disabled");
     }
 }
 

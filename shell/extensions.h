@@ -5,8 +5,8 @@
 #include "engine/glentry.h"
 
 // Fatal without multitexturing (four units), the combiners or the entry
-// points; warns about a missing cube map or dot3; fills in glentry.h; with
-// anti-aliasing chosen, replaces the window by a multisampled one.
+// points; warns about a missing cube map or dot3; fills in glentry.h; turns
+// anti-aliasing off, with a warning, where the driver has no multisampling.
 void moskCheckExtensions();
 // Fatal when the framebuffer has no alpha bits.
 void moskCheckFramebuffer();

@@ -7,7 +7,7 @@
 #include "engine/mosk.h"
 #include "platform/platform.h"
 #include "shell/devaids.h"
-#include "shell/screen.h"
+#include "base/screen.h"
 
 unsigned char fontAtlas[fontAtlasSize * fontAtlasSize];
 unsigned char infoPanelImage[infoPanelSize * infoPanelSize * 4];

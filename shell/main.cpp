@@ -1,3 +1,3 @@
-#include "shell/shell.h"
+#include "shell/run.h"
 
 int main(int argc, char **argv) { return moskRun(argc, argv); }

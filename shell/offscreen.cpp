@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "platform/platform.h"
-#include "shell/report.h"
-#include "shell/screen.h"
+#include "base/report.h"
+#include "base/screen.h"
 
 static PFNGLGENFRAMEBUFFERSPROC mglGenFramebuffers;
 static PFNGLBINDFRAMEBUFFERPROC mglBindFramebuffer;

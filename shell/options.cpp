@@ -1,16 +1,40 @@
+#include "shell/options.h"
+
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/datafolder.h"
+#include "base/report.h"
+#include "base/screen.h"
 #include "platform/platform.h"
-#include "shell/capture.h"
-#include "shell/report.h"
-#include "shell/screen.h"
-#include "shell/shell.h"
-#include "shell/still.h"
 
 RunOptions runOptions;
+
+void moskTestResetOptions() { runOptions = RunOptions(); }
+
+static bool endsWith(const std::string &s, const char *suffix) {
+    const size_t n = strlen(suffix);
+    return s.size() >= n && !strcasecmp(s.c_str() + s.size() - n, suffix);
+}
+
+CaptureKind moskCaptureKind(const std::string &out) {
+    if (out.empty()) return CaptureBad;
+    if (endsWith(out, ".mp4") || endsWith(out, ".mkv")) return CaptureVideo;
+    if (moskIsFolder(out)) return CaptureFolder;
+    const size_t slash = out.find_last_of('/');
+    const std::string last = slash == std::string::npos ? out : out.substr(slash + 1);
+    return last.find('.', 1) == std::string::npos ? CaptureFolder : CaptureBad;
+}
+
+bool moskCaptureMode() { return !runOptions.captureOut.empty(); }
+
+bool moskStillMode() {
+    return runOptions.frameTime >= 0 || runOptions.walkStep > 0 || moskCaptureMode();
+}
 
 static const char *usageText =
     "usage: vessels [options]\n"
@@ -338,6 +362,24 @@ static int findMode(int width, int height) {
     return -1;
 }
 
+// The screen choices of a still run: an offscreen picture of the requested
+// size, letterboxed like a screen of that shape.
+static void applyStillOptions() {
+    const RunOptions &o = runOptions;
+    ScreenInfo &s = screenInfo;
+    s.fullscreen = 0;
+    s.modeIndex = -1;
+    s.fsaa = 0;
+    s.loop = 0;
+    s.width = o.frameWidth;
+    s.height = o.frameHeight;
+    // 16:9 to within a pixel is the picture's own size; taller sizes are
+    // letterboxed like a screen of that shape.
+    bool wide = std::labs(o.frameWidth * 9L - o.frameHeight * 16L) < 16;
+    moskSetAspect(wide ? 16.0f / 9.0f : (float)o.frameWidth / o.frameHeight);
+    messageBoxesEnabled = 0;
+}
+
 void moskApplyOptions() {
     const RunOptions &o = runOptions;
     ScreenInfo &s = screenInfo;
@@ -357,5 +399,5 @@ void moskApplyOptions() {
         s.width = 640;
         s.height = 480;
     }
-    if (moskStillMode()) moskApplyStillOptions();
+    if (moskStillMode()) applyStillOptions();
 }

@@ -1,3 +1,4 @@
+#include "base/runstate.h"
 #include "shell/still.h"
 
 #include <cstdio>
@@ -5,34 +6,12 @@
 
 #include "music/music.h"
 #include "platform/platform.h"
-#include "shell/capture.h"
 #include "shell/offscreen.h"
 #include "shell/png.h"
-#include "shell/report.h"
-#include "shell/screen.h"
-#include "shell/shell.h"
-#include "shell/window.h"
-
-bool moskStillMode() {
-    return runOptions.frameTime >= 0 || runOptions.walkStep > 0 || moskCaptureMode();
-}
-
-void moskApplyStillOptions() {
-    const RunOptions &o = runOptions;
-    ScreenInfo &s = screenInfo;
-    s.fullscreen = 0;
-    s.modeIndex = -1;
-    s.fsaa = 0;
-    s.loop = 0;
-    s.width = o.frameWidth;
-    s.height = o.frameHeight;
-    // 16:9 to within a pixel is the picture's own size; taller sizes are
-    // letterboxed like a screen of that shape.
-    bool wide = std::labs(o.frameWidth * 9L - o.frameHeight * 16L) < 16;
-    moskSetAspect(wide ? 16.0f / 9.0f : (float)o.frameWidth / o.frameHeight);
-    windowHidden = 1;
-    messageBoxesEnabled = 0;
-}
+#include "base/report.h"
+#include "base/screen.h"
+#include "shell/loop.h"
+#include "shell/options.h"
 
 void moskRenderFramesTo(float t, bool fromGiven, float from) {
     moskMusicSeek(fromGiven ? from : t);

@@ -4,12 +4,6 @@
 // frame function, on the fixed-rate clock.
 #pragma once
 
-// True when the options ask for an offscreen run: a still picture, a walk
-// or a capture (shell/capture.h).
-bool moskStillMode();
-// The screen choices of a still run: a hidden window and an offscreen
-// picture of the requested size, letterboxed like a screen of that shape.
-void moskApplyStillOptions();
 // Renders the frame the clock shows at DemoTime t after the seek and, with
 // --from, every frame from there on the fixed-rate clock up to t. The
 // picture stays in the offscreen buffer.

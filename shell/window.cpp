@@ -3,39 +3,16 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "shell/report.h"
-#include "shell/runstate.h"
-#include "shell/screen.h"
+#include "base/report.h"
+#include "base/runstate.h"
+#include "base/screen.h"
 
-ScreenInfo screenInfo;
 MoskEventProc moskEventProc;
 int windowHidden;
 
-PictureArea moskPictureArea() {
-    const ScreenInfo &s = screenInfo;
-    PictureArea a;
-    a.x = 0;
-    a.y = (int)(s.height * (1 - s.letterbox) * 0.5f);
-    a.width = s.width;
-    a.height = (int)(s.height * s.letterbox);
-    return a;
-}
-
-void moskSetAspect(float aspect) {
-    screenInfo.aspect = aspect;
-    screenInfo.letterbox = (float)((double)aspect / (16.0 / 9.0));
-}
-
-int moskPow2(int n) {
-    if (n <= 1 || n > 65536) return 0;
-    int p = 2;
-    while (p < n) p <<= 1;
-    return p;
-}
-
 // Fills width/height from the chosen display mode (when there is one) and
 // opens a window of that size.
-static bool openSet(int fullscreen, int depthBits, const char *title, int x, int y, int samples) {
+static bool openSet(int fullscreen, int depthBits, const char *title, int samples) {
     ScreenInfo &s = screenInfo;
     if (s.modeIndex >= 0) {
         PlatMode mode;
@@ -43,7 +20,7 @@ static bool openSet(int fullscreen, int depthBits, const char *title, int x, int
         s.width = mode.width;
         s.height = mode.height;
     }
-    PlatWindowRequest req = {title,           s.width,     s.height,  x,       y,
+    PlatWindowRequest req = {title,           s.width,     s.height,  0,       0,
                              fullscreen != 0, s.modeIndex, depthBits, samples, windowHidden != 0};
     if (!platOpenWindow(req)) return false;
     // Where the display cannot switch modes the window comes out at another
@@ -58,28 +35,25 @@ static bool openSet(int fullscreen, int depthBits, const char *title, int x, int
     return true;
 }
 
-void *moskOpenWindow(int fullscreen, int depthBits, const char *title, int x, int y,
-                     MoskEventProc proc) {
+void *moskOpenWindow(int fullscreen, int depthBits, const char *title, MoskEventProc proc) {
     moskEventProc = proc;
-    if (!openSet(fullscreen, depthBits, title, x, y, 0)) {
+    if (!openSet(fullscreen, depthBits, title, 0)) {
         fprintf(stderr, "vessels: %s\n", platLastError());
         return nullptr;
     }
     return (void *)&screenInfo;
 }
 
-int moskOpenWindowFsaa(int fullscreen, int depthBits, const char *title, int x, int y,
-                       MoskEventProc proc) {
+void moskOpenWindowFsaa(int fullscreen, int depthBits, const char *title, MoskEventProc proc) {
     moskEventProc = proc;
     // Replacing the window must not look like the user closing it.
     suppressQuit = 1;
     platCloseWindow();
     suppressQuit = 0;
-    if (!openSet(fullscreen, depthBits, title, x, y, 4)) {
+    if (!openSet(fullscreen, depthBits, title, 4)) {
         fprintf(stderr, "vessels: %s\n", platLastError());
         moskFatal("Did not find any suitable pixelformats with multisampling, try without FSAA");
     }
-    return 1;
 }
 
 void moskCloseWindow() {

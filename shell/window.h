@@ -8,11 +8,10 @@ typedef void (*MoskEventProc)(const PlatEvent &ev);
 
 // Opens the primary window at the chosen mode. Returns a non-null handle on
 // success, null on failure.
-void *moskOpenWindow(int fullscreen, int depthBits, const char *title, int x, int y,
-                     MoskEventProc proc);
-// Replaces the primary set with a multisampled one (4 samples). 1 on success.
-int moskOpenWindowFsaa(int fullscreen, int depthBits, const char *title, int x, int y,
-                       MoskEventProc proc);
+void *moskOpenWindow(int fullscreen, int depthBits, const char *title, MoskEventProc proc);
+// Replaces the primary set with a multisampled one (4 samples). Fatal when
+// the driver has none.
+void moskOpenWindowFsaa(int fullscreen, int depthBits, const char *title, MoskEventProc proc);
 // Releases the current set and restores the display mode. Safe in any state.
 void moskCloseWindow();
 

@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/files.h"
+#include "base/datafolder.h"
+#include "base/files.h"
 #include "platform/dialog.h"
 #include "platform/platform.h"
 #include "shell/dialog.h"
-#include "shell/report.h"
-#include "shell/screen.h"
+#include "base/report.h"
+#include "base/screen.h"
 
 static char **steps;
 static int stepCount;

@@ -18,9 +18,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "shell/window.h"
 #include "tools/toolkit/fail.h"
 

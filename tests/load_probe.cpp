@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "tools/toolkit/fail.h"
 
 int main(int argc, char **argv) {

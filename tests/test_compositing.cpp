@@ -4,9 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 

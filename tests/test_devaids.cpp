@@ -7,11 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "shell/devaids.h"
-#include "shell/screen.h"
-#include "shell/shell.h"
+#include "base/screen.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 

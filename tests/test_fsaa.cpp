@@ -1,9 +1,13 @@
 // Anti-aliasing replaces the first window by a multisampled one without the
 // replacement ending the run.
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "production/resources.h"
-#include "shell/shell.h"
+#include "production/setup.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 TEST(Fsaa, MultisampledWindowReplacesThePrimaryOne) {
     harnessOpenWindow({"--fsaa"});

@@ -10,11 +10,12 @@
 #include <regex>
 #include <sstream>
 
+#include "base/datafolder.h"
 #include "engine/jpeg.h"
 #include "engine/meshfile.h"
 #include "harness.h"
-#include "music/files.h"
-#include "shell/report.h"
+#include "base/files.h"
+#include "base/report.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "tools/toolkit/files.h"
 
 namespace {

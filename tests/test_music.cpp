@@ -15,12 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/runstate.h"
 #include "harness.h"
 #include "music/music.h"
 #include "music/sync.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "tone.h"
 #include "tools/toolkit/files.h"
 #include "tools/toolkit/random.h"
@@ -79,16 +82,16 @@ enum class Clock { Frames, Device };
 class Music : public ::testing::Test {
 protected:
     void play(Clock clock, const std::string &path, bool loop, double fps = 1000) {
-        runOptions = RunOptions();
-        runOptions.noSound = true;
-        if (clock == Clock::Frames) runOptions.fixedFps = fps;
+        musicClockOptions = MusicClockOptions();
+        musicClockOptions.silent = true;
+        if (clock == Clock::Frames) musicClockOptions.fixedFps = fps;
         moskMusicPlay(path.c_str(), tempo, loop);
     }
     // Lets about `ms` of music pass on either clock; returns how much did
     // (a busy machine may oversleep).
     double advance(Clock clock, double ms) {
         if (clock == Clock::Frames) {
-            framesPresented += std::lround(ms * runOptions.fixedFps / 1000.0);
+            framesPresented += std::lround(ms * musicClockOptions.fixedFps / 1000.0);
             return ms;
         }
         double start = platNowMs();
@@ -311,8 +314,7 @@ TEST_F(Music, OtherRatesAndChannelCountsKeepRealTime) {
 TEST(SyncLookup, InterpolatesRowsAndClampsToTheEnds) {
     const std::string path = makeTempDir() + "/ramp.sync";
     writeSync(path, rampRow);
-    moskLoadSyncEnvelope(path.c_str());
-    bpm = tempo;
+    moskLoadSyncEnvelope(path.c_str(), tempo);
     for (int c = 0; c < syncChannels; c++) {
         EXPECT_EQ(syncLookup(c, 0.0f), 0.0f) << "T = 0 reads row 0";
         EXPECT_EQ(syncLookup(c, -1.0f), 0.0f) << "before the start: row 0";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "particles/particles.h"
-#include "shell/report.h"
+#include "base/report.h"
 #include "tools/toolkit/random.h"
 
 static uint32_t sortValueOf(float key) {

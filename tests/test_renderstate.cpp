@@ -2,9 +2,12 @@
 // random generator and face normals, read back from a real context.
 #include <cmath>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 

@@ -406,7 +406,7 @@ TEST(Growth, FullArraysKeepTheirNewerHalf) {
 const float shownTimes[] = {42.5f, 43.05f, 43.5f, 46.0f};
 
 TEST(ShrineFrames, TheDispatchChoosesTheShrineAtTheFramesShown) {
-    moskLoadSyncEnvelope(VESSELS_SOURCE_DIR "/data/veruvad.sync");
+    moskLoadSyncEnvelope(VESSELS_SOURCE_DIR "/data/veruvad.sync", 146.0f);
     const float keptBpm = bpm;
     bpm = 146;  // the track's tempo, which playing the music sets
     for (float t : shownTimes) {

@@ -313,7 +313,7 @@ Played playFrom31(double fps, int finalVersion) {
 }
 
 TEST_F(Walker, TheWalkIsTheSameAtTenThirtyAndSixtyFramesASecond) {
-    moskLoadSyncEnvelope(VESSELS_SOURCE_DIR "/data/veruvad.sync");
+    moskLoadSyncEnvelope(VESSELS_SOURCE_DIR "/data/veruvad.sync", 146.0f);
     const float savedBpm = bpm;
     bpm = 146;
     for (int variant : {1, 0}) {
@@ -530,7 +530,7 @@ void project(const float p[3], double out[2]) {
 const float shownTime = 35.0f;
 
 TEST(WalkerFrames, TheDispatchChoosesTheWalkerAtTheFrameShown) {
-    moskLoadSyncEnvelope(VESSELS_SOURCE_DIR "/data/veruvad.sync");
+    moskLoadSyncEnvelope(VESSELS_SOURCE_DIR "/data/veruvad.sync", 146.0f);
     const float savedBpm = bpm;
     bpm = 146;
     float c[4];

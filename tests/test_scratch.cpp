@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "particles/scratch.h"
-#include "shell/shell.h"
+#include "base/runstate.h"
+#include "base/scratch.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 

@@ -15,9 +15,13 @@
 #include <sstream>
 #include <vector>
 
+#include "base/runstate.h"
 #include "harness.h"
 #include "production/resources.h"
-#include "shell/shell.h"
+#include "production/setup.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "music/music.h"
@@ -14,7 +15,9 @@
 #include "production/resources.h"
 #include "shell/devaids.h"
 #include "shell/extensions.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 
@@ -110,9 +113,13 @@ class Keys : public ProductionTest {
 protected:
     void SetUp() override {
         moskTestResetRun();
+        moskTestResetOptions();
         moskTestResetDevAids();
     }
-    void TearDown() override { moskTestResetRun(); }
+    void TearDown() override {
+        moskTestResetRun();
+        moskTestResetOptions();
+    }
 
     static void text(const char *t) {
         PlatEvent ev = {};

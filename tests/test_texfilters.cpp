@@ -3,11 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "jpegfixture.h"
-#include "particles/scratch.h"
-#include "shell/shell.h"
+#include "base/scratch.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 namespace {
 

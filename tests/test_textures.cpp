@@ -4,10 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "jpegfixture.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "tools/toolkit/files.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "music/files.h"
+#include "base/files.h"
 #include "music/sync.h"
 #include "platform/sound.h"
 
@@ -207,7 +207,7 @@ TEST(Track, SyncEnvelopeMatchesTheDirectorsScale) {
     ASSERT_TRUE(fileExists(tablePath))
         << tablePath << " is missing: the envelope tool (tools/envelope) "
         << "makes it from " << trackPath << " in the data target";
-    moskLoadSyncEnvelope(tablePath);
+    moskLoadSyncEnvelope(tablePath, 146.0f);
 
     const double wantedPeak[syncChannels] = {5.41, 3.94, 7.55, 14.82};
     for (int c = 0; c < syncChannels; c++) {
@@ -234,7 +234,7 @@ TEST(Track, MusicDrivenSwitchesFireInTheWalkerAndShrine) {
     ASSERT_TRUE(fileExists(tablePath))
         << tablePath << " is missing: the envelope tool (tools/envelope) "
         << "makes it from " << trackPath << " in the data target";
-    moskLoadSyncEnvelope(tablePath);
+    moskLoadSyncEnvelope(tablePath, 146.0f);
 
     // The overlay layer takes over whenever channel 1 rises above its
     // threshold: it should answer to the accents, not to every beat.

@@ -1,3 +1,4 @@
+#include "base/runstate.h"
 #include "harness.h"
 
 #include <fcntl.h>
@@ -14,8 +15,11 @@
 #include "engine/mosk.h"
 #include "platform/platform.h"
 #include "production/resources.h"
-#include "shell/report.h"
-#include "shell/shell.h"
+#include "base/report.h"
+#include "production/setup.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 
 void harnessOpenWindow(const std::vector<std::string> &extraArgs) {
     static bool open;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bands.h"
-#include "music/files.h"
+#include "base/files.h"
 #include "music/music.h"
-#include "shell/report.h"
+#include "base/report.h"
 #include "tools/toolkit/fail.h"
 #include "tools/toolkit/files.h"
 

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "base/runstate.h"
 #include "engine/mesh.h"
 #include "engine/meshfile.h"
 #include "engine/mosk.h"
 #include "platform/platform.h"
 #include "production/model_list.h"
 #include "shell/extensions.h"
-#include "shell/shell.h"
+#include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/run.h"
 #include "tools/toolkit/fail.h"
 #include "tools/toolkit/files.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/meshfile.h"
 #include "production/model_list.h"
-#include "shell/report.h"
+#include "base/report.h"
 #include "tools/models/models.h"
 #include "tools/toolkit/fail.h"
 #include "tools/toolkit/files.h"

@@ -2,9 +2,9 @@
 // Written during start-up (options or setup dialog, window creation),
 // read-only afterwards.
 //
-// Ground header: includes nothing of ours, so every layer may read the
-// screen record. It stays beside the window code that fills it in
-// (shell/window.cpp, shell/options.cpp).
+// Ground layer: includes nothing of ours, so every layer may read the
+// screen record; the shell's start-up fills it in (shell/options.cpp,
+// shell/window.cpp).
 #pragma once
 
 struct ScreenInfo {
@@ -19,15 +19,14 @@ struct ScreenInfo {
     int finalVersion = 1;
 };
 
-// Process-wide. Owner: the shell (shell/options.cpp, shell/window.cpp),
-// which fills it in during start-up; read-only afterwards, never reset.
+// Process-wide (base/screen.cpp). Written by the shell's start-up
+// (shell/options.cpp, shell/window.cpp); read-only afterwards, never reset.
 extern ScreenInfo screenInfo;
 
 // Smallest power of two p with 2 <= p <= 65536 and p/2 < n <= p; 0 otherwise
 // (pow2Width, pow2Height and the texture sizes come from it).
 int moskPow2(int n);
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
 // Picture area of the 16:9 picture inside the window (the letterbox band).
 struct PictureArea {
     int x, y, width, height;

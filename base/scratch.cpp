@@ -1,9 +1,9 @@
-#include "particles/scratch.h"
+#include "base/scratch.h"
 
 #include <cstdlib>
 #include <ctime>
 
-#include "shell/report.h"
+#include "base/report.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SCRATCH_POISON 1
@@ -77,4 +77,12 @@ ProfileScope *moskNodeNew(const char *label) {
 void moskNodeFree(ProfileScope *scope) {
     profileScopeTop = scope->previous;
     free(scope);
+}
+
+void moskCheckFrameBalance() {
+    if (uint32_t used = moskTempUsed())
+        moskFatalf("scratch heap: %u bytes still taken at the end of a frame", used);
+    if (profileScopeTop)
+        moskFatalf("profiling scope \"%s\" still open at the end of a frame",
+                   profileScopeTop->label);
 }

@@ -1,28 +1,7 @@
-// Ground header: includes nothing of ours, so every layer may read the run
-// state without pulling in the main loop. It stays beside the loop that owns
-// and defines these words (shell/shell.cpp, shell/options.cpp).
+// The command line: the options a run was started with, and their effect on
+// the screen record.
 #pragma once
-#include <atomic>
 #include <string>
-
-// Process-wide run state. Owner: the main loop (shell/shell.cpp); all zero
-// at start and never reset in a run (the counters only grow).
-//
-// Ends the main loop once non-zero; incremented by Escape, window close and
-// the end of a non-looping music stream (from the audio thread).
-extern std::atomic<int> quitRequested;
-// Information panel on; toggled by the `i` key.
-extern int showInfo;
-// Sound muted; toggled by the `m` key.
-extern unsigned char muted;
-// Set only while the window is replaced, so that closing it does not quit.
-extern int suppressQuit;
-// 1 once resource set-up has finished; loading steps then draw nothing.
-extern int loadingDone;
-// Loading steps performed so far; advanced by moskLoadingStep.
-extern int loadSteps;
-// Frames presented by the main loop so far; the --fixed-fps clock reads it.
-extern long framesPresented;
 
 // A time of a capture's span: patterns of the music, or seconds ("12.5s").
 struct SpanTime {
@@ -59,9 +38,27 @@ struct RunOptions {
     // --data DIR: the data folder to read (an argv string); null when not given.
     const char *dataFolder = nullptr;
 };
-// Owner: moskParseOptions (shell/options.cpp), written once before start-up.
+// Owner: moskParseOptions, written once before start-up.
 extern RunOptions runOptions;
 
+enum CaptureKind { CaptureBad, CaptureVideo, CaptureFolder };
+
+// What OUT names: a video when it ends in .mp4 or .mkv; a folder when it is
+// one or its last part has no extension (the folder is then made); anything
+// else, a mistaken video name most likely, is bad.
+CaptureKind moskCaptureKind(const std::string &out);
+// True when the options ask for a capture (shell/capture.h).
+bool moskCaptureMode();
+// True when the options ask for an offscreen run: a still picture, a walk
+// (shell/still.h) or a capture.
+bool moskStillMode();
+
+// Parses the command line into runOptions. Returns -1 to go on, or the exit
+// code to end with (0 after --help/--version, 2 on a bad option).
+int moskParseOptions(int argc, char **argv);
+// Turns runOptions into the ScreenInfo choices (display mode, aspect...).
+void moskApplyOptions();
+
 // ---- Test hooks: only for the tests ----
-// Every word above back to its start value, runOptions to the defaults.
-void moskTestResetRun();
+// runOptions back to the defaults.
+void moskTestResetOptions();

@@ -1,9 +1,9 @@
 // Error reporting: every report is a "MOSK" message box (unless boxes are
 // off) and one stderr line "MOSK: <text>".
 //
-// Ground header: includes nothing of ours, so every layer and tool may
-// report. The reports are shown by the shell (shell/report.cpp), which
-// alone knows the window to release before the process ends.
+// Ground layer: includes nothing of ours, so every layer and tool may
+// report. A fatal report releases the window through the platform layer
+// before the process ends.
 #pragma once
 #include <string>
 

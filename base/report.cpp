@@ -1,11 +1,10 @@
-#include "shell/report.h"
+#include "base/report.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "shell/window.h"
 
 int messageBoxesEnabled = 1;
 
@@ -27,7 +26,10 @@ void moskFatal(const char *text) {
     static int inFatal;
     if (inFatal++ == 0) {
         showReport(text, true);
-        moskCloseWindow();
+        // The window goes through the platform layer: the display mode must
+        // come back whatever state the shell was in.
+        platCloseWindow();
+        platShowCursor(true);
         platShutdown();
     }
     fflush(stdout);

@@ -1,4 +1,5 @@
-#include "music/files.h"
+#include "base/datafolder.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "shell/report.h"
+#include "base/report.h"
 
 FILE *moskOpenFile(const char *path) {
     FILE *f = path ? fopen(moskDataPath(path).c_str(), "rb") : nullptr;

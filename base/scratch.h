@@ -6,14 +6,14 @@
 //   ...                                     // callees take and free their own marks
 //   moskTempFree(mark);                     // before returning
 //
-// Ground header: includes nothing of ours, so the engine's filters may use
+// Ground layer: includes nothing of ours, so the engine's filters may use
 // the heap as well as the particle renderer.
 #pragma once
 #include <cstdint>
 
 extern const uint32_t scratchHeapSize;  // 33554432
 
-// Process-wide state of this unit (particles/scratch.cpp): the heap's top is
+// Process-wide state of this unit (base/scratch.cpp): the heap's top is
 // private and moves only through marks, so every caller that frees its
 // mark leaves the heap as it found it; the scope stack below likewise
 // through push and pop. Nothing resets them otherwise.
@@ -39,3 +39,6 @@ void moskNodeFree(ProfileScope *scope);
 
 // Bytes currently taken (alignment included); 0 whenever no user is active.
 uint32_t moskTempUsed();
+// Fatal when the frame left scratch memory taken or a profiling scope open:
+// either would pile up frame by frame. The main loop calls it after every frame.
+void moskCheckFrameBalance();

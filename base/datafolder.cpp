@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "music/files.h"
-#include "shell/report.h"
+#include "base/datafolder.h"
+#include "base/report.h"
 
 // The install layout, relative to the install prefix; the build sets these.
 #ifndef VESSELS_INSTALL_PREFIX
@@ -53,11 +53,6 @@ std::string executableFolder() {
     if (n <= 0) return "";
     std::string exe(buf.data(), (size_t)n);
     return exe.substr(0, exe.rfind('/'));
-}
-
-bool isFolder(const std::string &dir) {
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A folder the user named must be there: quietly reading other data
@@ -106,7 +101,7 @@ void moskChooseDataFolder(const char *option) {
     }
     std::string tried;
     for (const Place &p : defaultPlaces()) {
-        if (isFolder(p.dir)) {
+        if (moskIsFolder(p.dir)) {
             chosen = p;
             return;
         }
@@ -114,6 +109,11 @@ void moskChooseDataFolder(const char *option) {
     }
     moskFatalf("no data folder found; tried %s. Name one with --data DIR or VESSELS_DATA.",
                tried.c_str());
+}
+
+bool moskIsFolder(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string moskDataPath(const char *path) {

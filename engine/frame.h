@@ -1,3 +1,0 @@
-// End of frame: final composite and buffer swap (moskEndFrame).
-#pragma once
-#include "engine/compositing.h"
