@@ -1,5 +1,5 @@
-#include "base/datafolder.h"
 #include "base/files.h"
+#include "base/datafolder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/files.h"
 #include "base/runstate.h"
 #include "harness.h"
-#include "base/files.h"
 #include "music/music.h"
 #include "music/sync.h"
 #include "platform/platform.h"

@@ -22,6 +22,6 @@ extern PFNGLCLIENTACTIVETEXTUREARBPROC mglClientActiveTextureARB;
 // 1 when `name` is a whole token of glGetString(GL_EXTENSIONS).
 int moskHasExtension(const char *name);
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // 1 when `name` is a whole token of `list` (space separated).
 int moskHasExtensionIn(const char *list, const char *name);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 struct FreeDeleter {
     void operator()(void *p) const { free(p); }
 };

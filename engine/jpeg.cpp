@@ -1,5 +1,5 @@
-#include "base/datafolder.h"
 #include "engine/jpeg.h"
+#include "base/datafolder.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -9,9 +9,9 @@
 
 #include <jpeglib.h>
 
-#include "engine/heaparray.h"
 #include "base/files.h"
 #include "base/report.h"
+#include "engine/heaparray.h"
 
 const int64_t imagePixelBudget = 4096 * 4096;
 const int jpegScanLimit = 200;

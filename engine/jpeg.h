@@ -14,7 +14,7 @@
 // header, before any pixel memory is taken).
 unsigned char *moskLoadJpeg(const char *path, int *outWidth, int *outHeight);
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // The most pixels any image may have: 16 times the largest picture the
 // production reads (1024 x 1024), 48 MiB decoded. Past it a file is taken
 // for a damaged or hostile one, not a picture.

@@ -1,5 +1,5 @@
-#include "engine/mosk.h"
 #include "base/runstate.h"
+#include "engine/mosk.h"
 
 Texture *loadingImage;
 

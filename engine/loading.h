@@ -5,7 +5,7 @@
 
 // Process-wide. Owner: resource set-up, which assigns the title image under
 // the bar; null until then, never reset. The step count and the end of
-// loading are run state (shell/runstate.h: loadSteps, loadingDone).
+// loading are run state (base/runstate.h: loadSteps, loadingDone).
 extern Texture *loadingImage;
 
 // Draws and presents one loading frame and advances loadSteps. Returns the

@@ -87,7 +87,7 @@ void moskDrawMeshExploded(const Mesh *mesh, float faceScale, float amount, float
 // client arrays; client unit 0 stays selected.
 void moskDisableArrays();
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // Builds a Mesh from a loaded model (engine/meshfile.h); the model record
 // must live as long as the Mesh.
 Mesh *moskBuildMeshData(const MeshData *model, RenderFlags flags);

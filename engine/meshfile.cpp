@@ -1,5 +1,5 @@
-#include "base/datafolder.h"
 #include "engine/meshfile.h"
+#include "base/datafolder.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // The production's models come from these files, made by the data tools.
 
 // One decoded model. The arrays are flat: 3 floats or ints per vertex or

@@ -38,20 +38,24 @@
 //
 // WHERE THINGS LIVE
 //
-//   fatal reports     shell/report.h     moskFatal, moskFatalf, moskWarning
-//   screen record     shell/screen.h     screenInfo, moskPictureArea, moskPow2
+//   fatal reports     base/report.h      moskFatal, moskFatalf, moskWarning
+//   screen record     base/screen.h      screenInfo, moskPictureArea, moskPow2
 //   GL entry points   engine/glentry.h   mgl..., cubeMapSupported
 //   random generator  engine/renderstate.h   moskRand, moskRandFloat
-//   file helpers      music/files.h      moskReadFile, moskOpenFile,
+//   textures          engine/texture.h (the record), engine/texload.h (the
+//                     constructors, each a loading step)
+//   file helpers      base/files.h       moskReadFile, moskOpenFile,
 //                                        moskFileSize (not included here)
-//   scratch heap      particles/scratch.h    moskTempAlloc, moskTempFree
+//   scratch heap      base/scratch.h     moskTempAlloc, moskTempFree
 //                                        (not included here)
-//   run state         shell/runstate.h   loadingDone, loadSteps,
+//   run state         base/runstate.h    loadingDone, loadSteps,
 //                                        framesPresented (not included here)
 //
-// The headers of shell/ named above, music/files.h and particles/scratch.h
-// are ground headers: they include nothing of ours, so any layer may
-// include them. Nothing below shell/ includes any other shell/ header.
+// base/ is the ground layer, just above platform/: its headers include
+// nothing of ours, so any layer may include them. Inside engine/ the units
+// stack as texture <- texunits <- texfilters <- compositing <- loading <-
+// texload; nothing of engine/ includes music/, particles/, production/ or
+// shell/.
 //
 // The random generator is one linear congruential sequence that starts at 0
 // and is never reseeded: what a generator makes depends on how many numbers
@@ -68,19 +72,21 @@
 //            moskResetState or moskEndFrame (the frame's owner does);
 //            keep scratch memory past its return; leave a texture unit other
 //            than 0 active; reach the window, the main loop or the music
-//            stream (shell/window.h, shell/shell.h, music/music.h).
+//            stream (shell/window.h, shell/loop.h, music/music.h).
 //
 // NAMES
 //
 // Every header lists the engine's own calls first. Helpers that only this
 // implementation needs (pieces split out of an operation, the command line,
-// model and envelope files, GLSL linking) follow under a "---- Port
-// helpers" mark, and calls that exist only so the tests can reach inside
+// model and envelope files, GLSL linking) follow under a "---- Internals"
+// mark, and calls that exist only so the tests can reach inside
 // under a "---- Test hooks" mark; the hooks that put process-wide state
 // back to its start value are all named moskTestReset<Module>. A scene uses
 // neither. The platform layer (platform/, prefix `plat`) sits under all of
 // it and is called by the engine, the music and the shell only.
 #pragma once
+#include "base/report.h"
+#include "base/screen.h"
 #include "engine/compositing.h"
 #include "engine/generators.h"
 #include "engine/glentry.h"
@@ -94,5 +100,3 @@
 #include "engine/texload.h"
 #include "engine/texture.h"
 #include "engine/texunits.h"
-#include "base/report.h"
-#include "base/screen.h"

@@ -1,5 +1,5 @@
-#include "base/datafolder.h"
 #include "engine/programs.h"
+#include "base/datafolder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mosk.h"
 #include "base/files.h"
+#include "engine/mosk.h"
 #include "platform/platform.h"
 
 namespace {

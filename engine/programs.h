@@ -91,7 +91,7 @@ void moskCgDisableTexture(ShaderProgram *program, const char *name);
 void moskCgSet3f(ShaderProgram *program, const char *name, float x, float y, float z);
 void moskCgSet1f(ShaderProgram *program, const char *name, float x);
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // Largest shader source read: about 50 times the largest of ours (1.1 KB).
 // A longer file is no shader of this demo; a read error (a directory in
 // the file's place) is reported as such, never as a compile error.

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/scratch.h"
 #include "engine/heaparray.h"
 #include "engine/mosk.h"
-#include "base/scratch.h"
 
 float mipKernel[16];
 

@@ -29,8 +29,7 @@ void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fracti
 // levels, computed in place (the buffer is overwritten).
 void moskUpdateTexture(Texture *texture, unsigned char *pixels);
 
-
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // The blur atlas' halving of its cw x ch working image (2x2 boxes, in
 // place, truncating); the rest of its `bytes` is zeroed.
 void moskHalveAtlasImage(unsigned char *image, int cw, int ch, size_t bytes);

@@ -1,8 +1,8 @@
 // The texture constructors: textures from JPEG files, solid colours, noise,
 // the screen's size and the blur atlas. Each advances the loading display
 // once.
-#include "engine/glentry.h"
 #include "engine/texload.h"
+#include "engine/glentry.h"
 
 #include <sys/stat.h>
 
@@ -142,7 +142,7 @@ static void uploadGenerated(Texture *t, unsigned char *texels) {
 Texture *moskSolidTexture(int width, int height, int r, int g, int b, int a, float scaleS,
                           float scaleT, float scaleR, RenderFlags options) {
     Texture *t = moskNewTexture(scaleS, scaleT, scaleR, width, height, options & textureOptionMask,
-                            "solid texture");
+                                "solid texture");
     size_t n = (size_t)width * height;
     HeapArray<unsigned char> owned =
         moskAllocArray<unsigned char>(n * 4, "solid texture", "its texels");
@@ -159,8 +159,8 @@ Texture *moskSolidTexture(int width, int height, int r, int g, int b, int a, flo
 }
 
 Texture *moskNoiseTexture(int width, int height, RenderFlags options) {
-    Texture *t =
-        moskNewTexture(1.0f, 1.0f, 1.0f, width, height, options & textureOptionMask, "noise texture");
+    Texture *t = moskNewTexture(1.0f, 1.0f, 1.0f, width, height, options & textureOptionMask,
+                                "noise texture");
     size_t n = (size_t)width * height;
     HeapArray<unsigned char> owned =
         moskAllocArray<unsigned char>(n * 4, "noise texture", "its texels");
@@ -177,9 +177,9 @@ Texture *moskNoiseTexture(int width, int height, RenderFlags options) {
 
 Texture *moskCreateScreenTexture() {
     int W = screenInfo.pow2Width, H = screenInfo.pow2Height;
-    Texture *t =
-        moskNewTexture((float)screenInfo.width / W, (float)screenInfo.height * screenInfo.letterbox / H,
-                   1.0f, W, H, TexClamp | TexNoMipmap, "screen texture");
+    Texture *t = moskNewTexture((float)screenInfo.width / W,
+                                (float)screenInfo.height * screenInfo.letterbox / H, 1.0f, W, H,
+                                TexClamp | TexNoMipmap, "screen texture");
     HeapArray<unsigned char> zero =
         moskAllocArray<unsigned char>((size_t)W * H * 4, "screen texture", "its texels", true);
     glBindTexture(GL_TEXTURE_2D, t->glName);

@@ -1,7 +1,7 @@
 // The texture record and what every texture unit shares: the GL's limits,
 // the screen's format and the upload check.
-#include "engine/glentry.h"
 #include "engine/texture.h"
+#include "engine/glentry.h"
 
 #include "base/report.h"
 #include "engine/heaparray.h"
@@ -12,7 +12,7 @@ Texture *whiteTexture;
 Texture *screenTexture;
 
 Texture *moskNewTexture(float scaleS, float scaleT, float scaleR, int width, int height,
-                       uint32_t flags, const char *name) {
+                        uint32_t flags, const char *name) {
     Texture *t = (Texture *)moskCheckedAlloc(1, sizeof(Texture), true, name, "the texture record");
     glGenTextures(1, &t->glName);
     t->scaleS = scaleS;

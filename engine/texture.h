@@ -28,7 +28,7 @@ extern Texture *screenTexture;
 
 // GL_RGB8 when the framebuffer has fewer than 32 colour bits, else GL_RGBA8.
 unsigned int moskScreenFormat();
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // Largest side the GL takes for a 2-D texture (GL_MAX_TEXTURE_SIZE, at most
 // 65536, where moskPow2 stops).
 int moskMaxTextureSide();

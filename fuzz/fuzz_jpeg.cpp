@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/jpeg.h"
 #include "base/report.h"
+#include "engine/jpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A texture's limits, with a budget of 256 x 256 pixels: the sanitizers

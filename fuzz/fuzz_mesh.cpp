@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/meshfile.h"
 #include "base/report.h"
+#include "engine/meshfile.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/report.h"
+#include "base/runstate.h"
 #include "music/sync.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "base/report.h"
-#include "base/runstate.h"
 
 MusicClockOptions musicClockOptions;
 float bpm;
@@ -39,8 +39,8 @@ static bool fixedEnded;
 static double lengthMs() { return (double)musicPcm.frames * 1000.0 / platSoundRate; }
 
 static double fixedPositionMs() {
-    double ms =
-        fixedBaseMs + (double)(framesPresented - fixedBaseFrame) * 1000.0 / musicClockOptions.fixedFps;
+    double ms = fixedBaseMs +
+                (double)(framesPresented - fixedBaseFrame) * 1000.0 / musicClockOptions.fixedFps;
     const double length = lengthMs();
     if (length <= 0) return 0;
     if (musicLoop) return std::fmod(ms, length);

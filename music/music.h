@@ -56,7 +56,7 @@ const char *moskSoundErrorText(int code);
 // Takes the spectrum of the samples being heard now into `spectrum`.
 void moskAnalyzeAudio();
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // Silences the output; the clock goes on.
 void moskMusicMute(int on);
 // The stream position a seek to DemoTime t asks for: whole milliseconds,

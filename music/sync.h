@@ -18,7 +18,7 @@ extern float syncTempo;
 // it; clamped to the first and last row. Row 0 before a table is loaded.
 float syncLookup(int c, float T);
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
-// Loads the table file of a track played at `tempo`; fatal (naming the file) when it is missing, has the
-// wrong size or holds a value that is not a non-negative number.
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
+// Loads the table file of a track played at `tempo`; fatal (naming the file) when it is missing,
+// has the wrong size or holds a value that is not a non-negative number.
 void moskLoadSyncEnvelope(const char *path, float tempo);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/mosk.h"
 #include "base/scratch.h"
+#include "engine/mosk.h"
 #include "particles/sort.h"
 
 // Screen axes in the current modelview space: its first two rows.

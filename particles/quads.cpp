@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/scratch.h"
 #include "engine/mesh.h"
 #include "engine/mosk.h"
-#include "base/scratch.h"
 #include "particles/spritesheet.h"
 
 QuadTables particleQuadTables;

@@ -6,8 +6,8 @@
 #include "particles/lanes.h"
 #endif
 
-#include "base/scratch.h"
 #include "base/report.h"
+#include "base/scratch.h"
 
 static void directionsTo(const float *light, const float *points, int count, ShadowDirection *out) {
     int i = 0;

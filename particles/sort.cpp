@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "particles/lanes.h"
-#include "base/scratch.h"
 #include "base/report.h"
+#include "base/scratch.h"
+#include "particles/lanes.h"
 
 SortEntry sortTable[maxSortCount];
 SortEntry sortTableOther[maxSortCount];

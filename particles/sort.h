@@ -28,7 +28,7 @@ extern uint32_t sortHistograms[sortDigits][sortBuckets];
 // (-0.0 before +0.0; negative keys first). Keys must not be NaN.
 void moskRadixSort(int count);
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // The unsigned value whose order is the float's numeric order.
 static inline uint32_t moskSortValue(uint32_t bits) {
     return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);

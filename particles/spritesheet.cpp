@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/report.h"
 #include "engine/texload.h"
 #include "particles/lanes.h"
-#include "base/report.h"
 
 SpriteSheet *moskLoadSpriteSheet(const char *colourPath, const char *alphaPath, int columns,
                                  int rows, RenderFlags textureFlags) {

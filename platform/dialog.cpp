@@ -230,4 +230,3 @@ void platTestDialogKey(const char *keyName) {
         gdk_event_free(e);
     }
 }
-

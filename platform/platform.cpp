@@ -148,7 +148,6 @@ void platCloseWindow() {
     switchedMode = false;
 }
 
-
 void platDrawableSize(int *width, int *height) {
     *width = *height = 0;
     if (window) SDL_GL_GetDrawableSize(window, width, height);

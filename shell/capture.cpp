@@ -1,5 +1,5 @@
-#include "base/datafolder.h"
 #include "shell/capture.h"
+#include "base/datafolder.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -11,17 +11,17 @@
 #include <cstring>
 #include <vector>
 
+#include "base/files.h"
+#include "base/report.h"
+#include "base/screen.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "shell/encoder.h"
-#include "shell/offscreen.h"
-#include "shell/png.h"
-#include "base/files.h"
-#include "base/report.h"
-#include "base/screen.h"
 #include "shell/loop.h"
+#include "shell/offscreen.h"
 #include "shell/options.h"
+#include "shell/png.h"
 #include "shell/wav.h"
 
 static bool isVideo() { return moskCaptureKind(runOptions.captureOut) == CaptureVideo; }
@@ -39,7 +39,8 @@ static void checkWritableFile(const char *path) {
 static void makeFolder(const char *path) {
     if (mkdir(path, 0777) != 0 && errno != EEXIST)
         moskFatalf("cannot make the folder %s (%s)", path, strerror(errno));
-    if (!moskIsFolder(path)) moskFatalf("cannot make the folder %s (a file of that name exists)", path);
+    if (!moskIsFolder(path))
+        moskFatalf("cannot make the folder %s (a file of that name exists)", path);
     if (access(path, W_OK) != 0) moskFatalf("cannot write into %s (%s)", path, strerror(errno));
 }
 

@@ -34,7 +34,7 @@ void moskScreenshot();
 // Writes the recorded ticks to "ticks.inc" as a C table.
 void moskWriteTicks();
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // Records trunc(t * 64); ignored once the table is full.
 void moskRecordTick(float t);
 // The glyph word of character c: bit 31 - (4 * row + column) is the pixel;

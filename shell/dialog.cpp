@@ -1,15 +1,15 @@
-#include "base/datafolder.h"
 #include "shell/dialog.h"
+#include "base/datafolder.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/files.h"
+#include "base/report.h"
+#include "base/screen.h"
 #include "platform/dialog.h"
 #include "platform/platform.h"
 #include "production/image_list.h"
-#include "base/report.h"
-#include "base/screen.h"
 
 static const char *const caption = "zrk - vessels, final version (MOSK)";
 static const char *const shapeLines[] = {"4:3", "16:10", "16:9"};

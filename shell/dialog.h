@@ -27,7 +27,7 @@ struct DialogChoices {
 // the process with exit code 0 after Exit or when the dialog is closed.
 void moskSetupDialog();
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // True colour: 8 bits a channel. SDL counts 24 bits for the common 32-bit
 // pixel, so 24 and 32 both qualify.
 bool moskTrueColour(int bitsPerPixel);

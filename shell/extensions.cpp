@@ -1,8 +1,8 @@
 #include "shell/extensions.h"
 
-#include "platform/platform.h"
 #include "base/report.h"
 #include "base/screen.h"
+#include "platform/platform.h"
 
 static const int requiredTextureUnits = 4;
 

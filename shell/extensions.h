@@ -13,6 +13,6 @@ void moskCheckFramebuffer();
 // Fatal on any pending GL error, named.
 void moskCheckGlError();
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // The name of a GL error code ("GL_INVALID_ENUM"...).
 const char *moskGlErrorName(GLenum e);

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/screen.h"
 #include "engine/mosk.h"
 #include "platform/platform.h"
 #include "shell/devaids.h"
-#include "base/screen.h"
 
 unsigned char fontAtlas[fontAtlasSize * fontAtlasSize];
 unsigned char infoPanelImage[infoPanelSize * infoPanelSize * 4];

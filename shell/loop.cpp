@@ -1,7 +1,7 @@
 // The main loop: events and keyboard commands, the frame function that the
 // still pictures and the captures share, and the shutdown.
-#include "shell/extensions.h"
 #include "shell/loop.h"
+#include "shell/extensions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,4 +111,3 @@ int moskMainLoop() {
     moskShutDown();
     return 0;
 }
-

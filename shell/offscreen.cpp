@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/platform.h"
 #include "base/report.h"
 #include "base/screen.h"
+#include "platform/platform.h"
 
 static PFNGLGENFRAMEBUFFERSPROC mglGenFramebuffers;
 static PFNGLBINDFRAMEBUFFERPROC mglBindFramebuffer;

@@ -1,7 +1,7 @@
 // Start-up: options, data folder, window, base textures and resources, then
 // the run the options ask for (the main loop, a still picture or a capture).
-#include "production/setup.h"
 #include "shell/run.h"
+#include "production/setup.h"
 
 #include <cstdio>
 
@@ -39,7 +39,8 @@ void moskInit() {
     moskCheckExtensions();
     // Multisampling needs a window made for it: the first one served to ask
     // the driver what it can do.
-    if (screenInfo.fsaa) moskOpenWindowFsaa(screenInfo.fullscreen, 16, "MOSK (FSAA)", moskWindowProc);
+    if (screenInfo.fsaa)
+        moskOpenWindowFsaa(screenInfo.fullscreen, 16, "MOSK (FSAA)", moskWindowProc);
     moskCheckFramebuffer();
     moskInitDebugFont();
     whiteTexture = moskSolidTexture(1, 1, 255, 255, 255, 255, 1.0f, 1.0f, 1.0f, TexNoMipmap);

@@ -1,17 +1,17 @@
-#include "base/runstate.h"
 #include "shell/still.h"
+#include "base/runstate.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "music/music.h"
-#include "platform/platform.h"
-#include "shell/offscreen.h"
-#include "shell/png.h"
 #include "base/report.h"
 #include "base/screen.h"
+#include "music/music.h"
+#include "platform/platform.h"
 #include "shell/loop.h"
+#include "shell/offscreen.h"
 #include "shell/options.h"
+#include "shell/png.h"
 
 void moskRenderFramesTo(float t, bool fromGiven, float from) {
     moskMusicSeek(fromGiven ? from : t);

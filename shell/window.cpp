@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
 #include "base/report.h"
 #include "base/runstate.h"
 #include "base/screen.h"
+#include "platform/platform.h"
 
 MoskEventProc moskEventProc;
 int windowHidden;

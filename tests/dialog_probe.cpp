@@ -9,11 +9,11 @@
 
 #include "base/datafolder.h"
 #include "base/files.h"
+#include "base/report.h"
+#include "base/screen.h"
 #include "platform/dialog.h"
 #include "platform/platform.h"
 #include "shell/dialog.h"
-#include "base/report.h"
-#include "base/screen.h"
 
 static char **steps;
 static int stepCount;

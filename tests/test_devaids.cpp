@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "base/runstate.h"
+#include "base/screen.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "shell/devaids.h"
-#include "base/screen.h"
 #include "shell/loop.h"
 #include "shell/options.h"
 #include "shell/run.h"
@@ -28,13 +28,6 @@ protected:
         ASSERT_EQ(screenInfo.height, 768);
     }
 };
-
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 uint32_t le32(const std::string &b, size_t at) {
     return (uint8_t)b[at] | (uint8_t)b[at + 1] << 8 | (uint8_t)b[at + 2] << 16 |

@@ -3,7 +3,6 @@
 // executable in child processes: the picture it writes, its usage errors,
 // its reports about the track, and a walk over the whole timeline.
 #include <dirent.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,30 +18,21 @@
 
 namespace {
 
-struct Picture {
+struct RgbPicture {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;  // top row first
     const unsigned char *at(int x, int y) const { return &rgb[((size_t)y * w + x) * 3]; }
 };
 
-Picture readPng(const std::string &path) {
-    Picture p;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-    image.format = PNG_FORMAT_RGB;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return p;
-    p.w = (int)image.width;
-    p.h = (int)image.height;
+// The harness's reader, packed as RGB for the luminance grids.
+RgbPicture readRgb(const std::string &path) {
+    RgbPicture p;
+    Picture rgba;
+    if (!readPng(path, &rgba)) return p;
+    p.w = rgba.w;
+    p.h = rgba.h;
+    for (const Rgba &c : rgba.px) p.rgb.insert(p.rgb.end(), {c.r, c.g, c.b});
     return p;
-}
-
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // Mean luminance of each cell of a cols x rows grid over an RGB image.
@@ -91,7 +81,7 @@ double brightMatch(const std::vector<double> &got, const std::vector<double> &re
 // How well the picture matches an image file upright and upside down: the
 // correlation of cell luminances, and the brightness where the image's
 // brightest cells fall.
-void matchImage(const Picture &p, const std::string &jpeg, double *upright, double *brightUp,
+void matchImage(const RgbPicture &p, const std::string &jpeg, double *upright, double *brightUp,
                 double *brightFlipped) {
     int w, h;
     unsigned char *rgb = moskLoadJpeg(jpeg.c_str(), &w, &h);
@@ -130,7 +120,7 @@ TEST_F(FrameRender, TitleAtHalfAPattern) {
         args.insert(args.end(), c.variant.begin(), c.variant.end());
         ChildResult r = runVessels(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        Picture p = readPng(out("title.png"));
+        RgbPicture p = readRgb(out("title.png"));
         ASSERT_EQ(p.w, 640);
         ASSERT_EQ(p.h, 360);
         double upright, brightUp, brightFlipped;
@@ -151,7 +141,7 @@ TEST_F(FrameRender, PictureSizes) {
     for (const char *size : {"320x180", "854x480"}) {
         ChildResult r = runVessels({"--frame", "0.5", "--size", size, "--out", out("size.png")});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        Picture p = readPng(out("size.png"));
+        RgbPicture p = readRgb(out("size.png"));
         EXPECT_EQ(std::to_string(p.w) + "x" + std::to_string(p.h), size);
         double upright, brightUp, brightFlipped;
         matchImage(p, std::string(VESSELS_SOURCE_DIR) + "/data/titlescreen_final.jpg", &upright,
@@ -168,7 +158,7 @@ TEST_F(FrameRender, TallerSizesAreLetterboxed) {
     ChildResult r = runVessels(
         {"--from", "0.2", "--frame", "0.5", "--size", "320x240", "--out", out("box.png")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    Picture p = readPng(out("box.png"));
+    RgbPicture p = readRgb(out("box.png"));
     ASSERT_EQ(p.w, 320);
     ASSERT_EQ(p.h, 240);
     // The glow's smallest level is built in the lower-left corner of the
@@ -178,7 +168,7 @@ TEST_F(FrameRender, TallerSizesAreLetterboxed) {
         for (int y : {0, 29, 210, 239})
             if (x >= 8 || y < 230) bands += p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2];
     EXPECT_EQ(bands, 0);
-    Picture band;
+    RgbPicture band;
     band.w = 320;
     band.h = 180;
     band.rgb.assign(p.rgb.begin() + 30 * 320 * 3, p.rgb.begin() + 210 * 320 * 3);

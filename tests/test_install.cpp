@@ -11,11 +11,11 @@
 #include <sstream>
 
 #include "base/datafolder.h"
+#include "base/files.h"
+#include "base/report.h"
 #include "engine/jpeg.h"
 #include "engine/meshfile.h"
 #include "harness.h"
-#include "base/files.h"
-#include "base/report.h"
 
 namespace fs = std::filesystem;
 

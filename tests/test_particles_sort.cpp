@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "particles/particles.h"
 #include "base/report.h"
+#include "particles/particles.h"
 #include "tools/toolkit/random.h"
 
 static uint32_t sortValueOf(float key) {

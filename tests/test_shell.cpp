@@ -28,13 +28,6 @@ std::vector<std::string> withHeadless(std::vector<std::string> args) {
     return args;
 }
 
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST(Pow2, Table) {
     const int cases[][2] = {{-5, 0},    {0, 0},      {1, 0},         {2, 2},    {3, 4},
                             {512, 512}, {513, 1024}, {65536, 65536}, {65537, 0}};

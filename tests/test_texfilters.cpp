@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "base/runstate.h"
+#include "base/scratch.h"
 #include "engine/mosk.h"
 #include "harness.h"
 #include "jpegfixture.h"
-#include "base/scratch.h"
 #include "shell/loop.h"
 #include "shell/options.h"
 #include "shell/run.h"

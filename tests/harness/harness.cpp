@@ -1,5 +1,5 @@
-#include "base/runstate.h"
 #include "harness.h"
+#include "base/runstate.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/report.h"
 #include "engine/mosk.h"
 #include "platform/platform.h"
 #include "production/resources.h"
-#include "base/report.h"
 #include "production/setup.h"
 #include "shell/loop.h"
 #include "shell/options.h"

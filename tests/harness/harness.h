@@ -67,6 +67,8 @@ struct Picture {
 };
 // Reads a PNG file; false when it is missing or not a PNG.
 bool readPng(const std::string &path, Picture *picture);
+// The whole file as bytes; empty when it cannot be read.
+std::string slurp(const std::string &path);
 
 // One mip level of a 2-D texture, read back as RGBA bytes (row 0 first).
 struct TexLevel {

@@ -1,5 +1,8 @@
 #include <png.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "harness.h"
 
 bool readPng(const std::string &path, Picture *picture) {
@@ -15,4 +18,11 @@ bool readPng(const std::string &path, Picture *picture) {
         return false;
     }
     return true;
+}
+
+std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }

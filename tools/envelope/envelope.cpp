@@ -10,8 +10,8 @@
 
 #include "bands.h"
 #include "base/files.h"
-#include "music/music.h"
 #include "base/report.h"
+#include "music/music.h"
 #include "tools/toolkit/fail.h"
 #include "tools/toolkit/files.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/report.h"
 #include "engine/meshfile.h"
 #include "production/model_list.h"
-#include "base/report.h"
 #include "tools/models/models.h"
 #include "tools/toolkit/fail.h"
 #include "tools/toolkit/files.h"
