@@ -193,7 +193,10 @@ void moskApertureBlur(const unsigned char *src, unsigned char *dst, float fracti
 }
 
 // Halves a cw x ch image in place (each new texel reads only texels at or
-// after it) and zeroes the rest of its `bytes`.
+// after it) and zeroes the rest of its `bytes`. A new texel is a quarter of
+// the four summed, truncated; the mip levels of moskUpdateTexture round the
+// same sum to nearest instead. Each keeps its own rounding: one helper for
+// both would change the texels, and so the picture, of one of them.
 static void halveInPlace(unsigned char *image, int cw, int ch, size_t bytes) {
     int nw = cw / 2, nh = ch / 2;
     for (int y = 0; y < nh; y++)
