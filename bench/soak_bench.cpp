@@ -34,7 +34,7 @@
 #include "production/director.h"
 #include "production/overlay_layer.h"
 #include "production/resources.h"
-#include "production/shrine_state.h"
+#include "production/shrine_growth.h"
 #include "production/tunnel_state.h"
 #include "production/walker_state.h"
 #include "shell/shell.h"
@@ -100,8 +100,8 @@ bool grows(int growth, const SceneChoice &c) {
                                  : c.scene == SceneShrine && c.arg[1] > 1.9f;
 }
 std::vector<long> growthCounters(int growth) {
-    if (growth == LayerGrowth) return {layerHead, layerLast, layerFirst, layerPointCount};
-    return {lastSegment, headSegment, firstSegment, growthParticles.count};
+    const BranchingGrowth &g = growth == LayerGrowth ? overlayLayer.growth : shrineGrowth;
+    return {g.head, g.last, g.first, g.flowers.count};
 }
 
 // What loop 1 saw, for loop 2 to be compared with.

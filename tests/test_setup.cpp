@@ -17,6 +17,7 @@
 
 #include "harness.h"
 #include "production/resources.h"
+#include "production/shrine_growth.h"
 #include "shell/shell.h"
 
 namespace {
@@ -313,12 +314,12 @@ TEST_F(Setup, ShrineTablesAreTheReplayedOnes) {
     EXPECT_FLOAT_EQ(o[1], 0.3f);
     EXPECT_FLOAT_EQ(o[2], float(std::cos(a) * 1.45));
     // The growth waits in its reset state.
-    EXPECT_EQ(lastSegment, 0);
-    EXPECT_EQ(headSegment, 0);
-    EXPECT_EQ(growthParticles.count, 0);
-    EXPECT_EQ(growthSegments[0].birth, 1000.0);
-    EXPECT_EQ(growthSegments[0].fullLength, 50.0);
-    EXPECT_EQ(growthSegments[0].direction[1], 1.0);
+    EXPECT_EQ(shrineGrowth.last, 0);
+    EXPECT_EQ(shrineGrowth.head, 0);
+    EXPECT_EQ(shrineGrowth.flowers.count, 0);
+    EXPECT_EQ(shrineGrowth.segments[0].birth, 1000.0);
+    EXPECT_EQ(shrineGrowth.segments[0].fullLength, 50.0);
+    EXPECT_EQ(shrineGrowth.segments[0].direction[1], 1.0);
 }
 
 TEST_F(Setup, FinalVariantLoadsItsOwnFilesAndSamplesTheSurfaceSource) {
