@@ -32,10 +32,10 @@
 #include "harness.h"
 #include "music/music.h"
 #include "production/director.h"
+#include "production/opening_tunnel.h"
 #include "production/overlay_layer.h"
 #include "production/resources.h"
 #include "production/shrine_growth.h"
-#include "production/tunnel_state.h"
 #include "production/walker_state.h"
 #include "shell/shell.h"
 
@@ -66,8 +66,8 @@ struct Snapshot {
 
 Snapshot snapshot() {
     Snapshot s;
-    const float *p = tunnelParticles.positions;
-    s.tunnel.assign(p, p + 3 * tunnelParticleCount);
+    const OpeningTunnelState tunnel = openingTunnel;
+    s.tunnel.assign(tunnel.positions, tunnel.positions + 3 * tunnelParticleCount);
     s.tube.assign(wavyTubeMesh->positions, wavyTubeMesh->positions + 3 * wavyTubeMesh->vertexCount);
     for (const LegState &leg : walkerLegs)
         for (const auto &joint : leg.joints) s.walker.insert(s.walker.end(), joint, joint + 3);

@@ -5,6 +5,19 @@
 #include <cstdint>
 
 #include "engine/renderstate.h"
+#include "production/tunnel_state.h"
+
+// What the tunnel keeps between frames: the particles' positions. A
+// particle still on the wall is placed afresh every frame; one whose
+// gathering has begun moves on from where the previous frame left it, so
+// the positions depend on every frame drawn since the last one before the
+// gathering began (x <= 2.5). A snapshot is a plain copy.
+struct OpeningTunnelState {
+    float positions[tunnelParticleCount * 3];
+};
+extern OpeningTunnelState openingTunnel;
+// Every position at the origin, as when the process starts.
+void resetOpeningTunnel();
 
 // Sideways offset (bx, by) of the tunnel's centre line at depth z and time x;
 // the camera follows the same curve.

@@ -13,6 +13,10 @@
 #include "production/resources.h"
 #include "production/scenes.h"
 
+OpeningTunnelState openingTunnel;
+
+void resetOpeningTunnel() { openingTunnel = OpeningTunnelState{}; }
+
 namespace {
 
 const double pi = 3.14159265358979323846;
@@ -256,7 +260,7 @@ void wallRing(const RingBend &rb, const float *radius, float push, float depth, 
         __m128 z = _mm_add_ps(depths, _mm_loadu_ps(places.depthNoise + i));
         __m128 bx, by;
         fourBends(rb, z, &bx, &by);
-        storeFourXyz(_mm_add_ps(x, bx), _mm_add_ps(y, by), z, tunnelParticles.positions + 3 * i);
+        storeFourXyz(_mm_add_ps(x, bx), _mm_add_ps(y, by), z, openingTunnel.positions + 3 * i);
     }
 }
 
@@ -264,7 +268,7 @@ void wallRing(const RingBend &rb, const float *radius, float push, float depth, 
 // where it was toward its target, m = min(gather - 0.000025 i, 1) > 0,
 // four particles (twelve floats) at a time.
 void gatherRing(float gather, int first) {
-    float *p = tunnelParticles.positions + 3 * first;
+    float *p = openingTunnel.positions + 3 * first;
     const float *target = tunnelParticles.targets + 3 * first;
     const __m128 step = _mm_set1_ps(0.000025f), one = _mm_set1_ps(1.0f);
     for (int k = 0; k < ringSize; k += 4, p += 12, target += 12) {
@@ -422,7 +426,7 @@ void updateTunnelParticles(float x, float scroll, float gather) {
             RingBend rb = ringBend(depth);
             for (int k = 0; k < ringSize; k++) {
                 int i = first + k;
-                float *p = tp.positions + 3 * i;
+                float *p = openingTunnel.positions + 3 * i;
                 float m = tunnelGatherAmount(gather, i);
                 if (m > 0.0f) {
                     const float *target = tp.targets + 3 * i;
@@ -464,8 +468,9 @@ void sceneOpeningTunnel(float x, float brightness, int) {
     moskBindTexturePair(sentinelTexture, 0, uvtest_envi, TexSphereMap, BlendMultiply);
     drawTunnelBox(x);
     TunnelParticles &tp = tunnelParticles;
-    moskComputeFade(tunnelWallSheet, tp.positions, tp.fade, tunnelParticleCount, &camera, 1.0f);
-    moskDrawSpriteParticles(tunnelWallSheet, tp.positions, nullptr, tp.sizes, tp.colours,
+    const float *positions = openingTunnel.positions;
+    moskComputeFade(tunnelWallSheet, positions, tp.fade, tunnelParticleCount, &camera, 1.0f);
+    moskDrawSpriteParticles(tunnelWallSheet, positions, nullptr, tp.sizes, tp.colours,
                             tunnelParticleCount, &camera, tp.fade, tp.rows, 0.6f, brightness,
                             SpriteSort | SpriteRotate | SpriteKeep, BlendAlpha);
     glPopMatrix();
