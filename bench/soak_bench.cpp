@@ -60,6 +60,8 @@ void printHeap(long loop) {
            (double)m.arena / 1048576);
 }
 
+// The compared values of the stateful scenes, taken from copies of their
+// state records (the tube keeps no record: its mesh is reshaped in place).
 struct Snapshot {
     std::vector<float> tunnel, tube, walker;
 };
@@ -69,9 +71,10 @@ Snapshot snapshot() {
     const OpeningTunnelState tunnel = openingTunnel;
     s.tunnel.assign(tunnel.positions, tunnel.positions + 3 * tunnelParticleCount);
     s.tube.assign(wavyTubeMesh->positions, wavyTubeMesh->positions + 3 * wavyTubeMesh->vertexCount);
-    for (const LegState &leg : walkerLegs)
+    const WalkerState w = walker;
+    for (const LegState &leg : w.legs)
         for (const auto &joint : leg.joints) s.walker.insert(s.walker.end(), joint, joint + 3);
-    s.walker.insert(s.walker.end(), {bodyOffset[0], bodyOffset[2], travelled, simTime});
+    s.walker.insert(s.walker.end(), {w.bodyOffset[0], w.bodyOffset[2], w.travelled, w.simTime});
     return s;
 }
 
@@ -108,7 +111,7 @@ std::vector<long> growthCounters(int growth) {
 struct LoopOne {
     std::vector<Snapshot> samples;
     std::vector<float> times;
-    WalkerSnapshot walkerStart;
+    WalkerState walkerStart;
     std::vector<long> growthBeforeFirst[2];
 };
 
@@ -145,9 +148,9 @@ int main() {
         if (choice.scene == SceneWalker && !walkerSeen && loop < 2) {
             walkerSeen = true;
             if (loop == 0)
-                one.walkerStart = takeWalkerSnapshot();
+                one.walkerStart = walker;
             else
-                restoreWalkerSnapshot(one.walkerStart);
+                walker = one.walkerStart;
         }
         for (int g : {LayerGrowth, ShrineGrowth})
             if (loop == 0 && !grown[g] && grows(g, choice)) {

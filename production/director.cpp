@@ -10,8 +10,6 @@
 #include "production/resources.h"
 #include "production/scenes.h"
 
-float syncValue;
-
 static const double pi = 3.14159265358979323846;
 
 static double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
@@ -139,7 +137,9 @@ SceneChoice chooseScene(const FrameValues &v, int finalVersion) {
     if (t < 23) return makeChoice(SceneSeaFlight, 2, 2 * (t - 18.5f), 0);
     if (t < 27) return makeChoice(SceneOrganicTube, 3, 2 * (t - 23), 1, t >= 25 ? 1.0f : 0.0f);
     if (t < 31) return machineBreakupChoice(v);
-    if (t < 41.5f) return makeChoice(SceneWalker, 2, t - 31, (float)walkerVariant(t, finalVersion));
+    if (t < 41.5f)
+        return makeChoice(SceneWalker, 3, t - 31, (float)walkerVariant(t, finalVersion),
+                          v.syncValue);
     return shrineChoice(t);
 }
 
@@ -174,7 +174,7 @@ void drawScene(const SceneChoice &c) {
         sceneMachineBreakup(a[0], a[1], a[2], (int)a[3]);
         break;
     case SceneWalker:
-        sceneWalker(a[0], (int)a[1]);
+        sceneWalker(a[0], (int)a[1], a[2]);
         break;
     case SceneShrine:
         sceneShrine(a[0], a[1], a[2]);
@@ -194,7 +194,6 @@ FramePlan directorBeginFrame() {
     FramePlan p;
     p.finalVersion = screenInfo.finalVersion;
     p.values = computeFrameValues(t, c, s, p.finalVersion);
-    syncValue = p.values.syncValue;
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     p.choice = chooseScene(p.values, p.finalVersion);

@@ -63,9 +63,6 @@ int walkerVariant(float t, int finalVersion);
 // Calls the chosen entry.
 void drawScene(const SceneChoice &choice);
 
-// The last frame's syncValue, for the scenes that read it.
-extern float syncValue;
-
 // Draws the whole frame for the current music position; does not present.
 void directorFrame();
 

@@ -19,8 +19,9 @@ void sceneOrganicTube(float x, int mode, int f);
 // fl: flash strength; ac: accent time; mode: always 0. Called with the frame
 // copy as render target and returns with it set again.
 void sceneMachineBreakup(float x, float fl, float ac, int mode);
-// mode: camera variant 0..3.
-void sceneWalker(float x, int mode);
+// cameraVariant: 0..3; syncValue: the frame's sync value, which the final
+// variant's look follows from 6.25 on.
+void sceneWalker(float x, int cameraVariant, float syncValue);
 // t, u: two local times; i: growth brightness (2, falling to 0 at the end).
 void sceneShrine(float t, float u, float i);
 

@@ -143,6 +143,15 @@ TEST(Dispatch, WalkerVariant) {
     EXPECT_NEAR(w.arg[0], 2.6f, 1e-4);
     EXPECT_FLOAT_EQ(w.arg[1], 3);
     EXPECT_FLOAT_EQ(sceneAt(33.6f, 0, 0).arg[1], 0);
+    // The frame's sync value goes along as the third argument:
+    // 5 - 0.5 + 3 x 2.
+    const float c[4] = {5, 0.5f, 2, 3};
+    FrameValues v = computeFrameValues(33.6f, c, silence, 1);
+    ASSERT_FLOAT_EQ(v.syncValue, 10.5f);
+    w = chooseScene(v, 1);
+    ASSERT_EQ(w.scene, SceneWalker);
+    EXPECT_EQ(w.argCount, 3);
+    EXPECT_FLOAT_EQ(w.arg[2], 10.5f);
 }
 
 // Every separator of the running order: the last instant before it and the
@@ -174,8 +183,8 @@ TEST(Dispatch, EveryWindowBoundary) {
         {before(27), SceneOrganicTube, 3, {8, 1, 1}},
         {27, SceneMachineBreakup, 4, {0, 0, 0, 0}},
         {before(31), SceneMachineBreakup, 4, {4, 0, 0, 0}},
-        {31, SceneWalker, 2, {0, 1}},
-        {before(41.5f), SceneWalker, 2, {10.5f, 1}},
+        {31, SceneWalker, 3, {0, 1, 0}},
+        {before(41.5f), SceneWalker, 3, {10.5f, 1, 0}},
         {41.5f, SceneShrine, 3, {0, -1.5f, 2}},
         {before(46.5f), SceneShrine, 3, {5, 3.5f, 0}},
         {46.5f, SceneOverlayLayer, 3, {7.5f, 0, 1}},

@@ -204,7 +204,7 @@ TEST_F(Setup, MachinePiecesHaveTheirModelsMeanAndRandomAxes) {
 
 TEST_F(Setup, LegsHangStraightAboutOneUnitLong) {
     for (int i = 0; i < walkerLegCount; i++) {
-        const LegState &l = walkerLegs[i];
+        const LegState &l = walker.legs[i];
         const float *a = l.joints[0], *b = l.joints[34];
         double d = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
                              (b[2] - a[2]) * (b[2] - a[2]));
@@ -216,9 +216,9 @@ TEST_F(Setup, LegsHangStraightAboutOneUnitLong) {
         EXPECT_EQ(memcmp(l.joints, l.previousJoints, sizeof l.joints), 0) << i;
         EXPECT_EQ(memcmp(l.params, replay().legParams[i], sizeof l.params), 0) << i;
     }
-    EXPECT_EQ(gaitSpeed, 0.0f);
-    EXPECT_EQ(travelled, 0.0f);
-    EXPECT_EQ(simTime, -1.0f);
+    EXPECT_EQ(walker.gaitSpeed, 0.0f);
+    EXPECT_EQ(walker.travelled, 0.0f);
+    EXPECT_EQ(walker.simTime, -1.0f);
 }
 
 TEST_F(Setup, DebrisIsTheReplayedScatterWithScalesInRange) {
