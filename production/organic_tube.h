@@ -38,7 +38,3 @@ float tubeSplatterTime(float x);
 
 // Light direction of ps_suoli's "light1", in eye space.
 extern const float tubeLightDirection[3];
-
-// The figure's sixteen streamers at time x: beads, lines and 3200 sprites
-// kept even behind the camera; the current texture set-up is left bound.
-void drawTendrils(Camera camera, float x);

@@ -127,23 +127,6 @@ static void drawTubeSegments(float x, const Camera &camera) {
     }
 }
 
-static SentinelStrands tendrils;
-static float tendrilFade[sentinelStrandParticles];
-static int32_t tendrilNumbers[sentinelStrandParticles];
-
-void drawTendrils(Camera camera, float x) {
-    computeSentinelStrands(x, &tendrils);
-    drawStrandOrbsAndLines(tendrils);
-    for (int i = 0; i < sentinelStrandParticles; i++) {
-        tendrilFade[i] = 0.0f;
-        tendrilNumbers[i] = 0;
-    }
-    moskDrawSpriteParticles(strandSheet2, tendrils.positions[0], nullptr, tendrils.sizes,
-                            tendrils.colours[0], sentinelStrandParticles, &camera, tendrilFade,
-                            tendrilNumbers, 0.36f, 0.5f, SpriteSort | SpriteKeep,
-                            BlendAlpha | NoDepthWrite);
-}
-
 // The figure hanging in the tube: body, flowers, eyes and streamers.
 static void drawTubeFigure(float x, const Camera &camera) {
     bool final = screenInfo.finalVersion != 0;
@@ -168,7 +151,7 @@ static void drawTubeFigure(float x, const Camera &camera) {
     glPopMatrix();
     drawFigureEyes(x);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    drawTendrils(camera, x);
+    drawSentinelStrands(x, camera, SpriteSort | SpriteKeep);
     glPopMatrix();
 }
 

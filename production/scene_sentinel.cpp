@@ -179,13 +179,8 @@ static void drawSentinel(float x, const Camera &camera) {
     glPopMatrix();
 }
 
-static SentinelStrands strands;
-static float strandFade[sentinelStrandParticles];
-static int32_t strandNumbers[sentinelStrandParticles];
-
-// An orb near the end of every odd strand, and a thin line along each (also
-// the organic tube's streamers).
-void drawStrandOrbsAndLines(const SentinelStrands &s) {
+// An orb near the end of every odd strand, and a thin line along each.
+static void drawStrandOrbsAndLines(const SentinelStrands &s) {
     int places[sentinelStrandLength];
     int n = sentinelOrbParticles(places);
     for (int i = 0; i < n; i++) {
@@ -210,6 +205,22 @@ void drawStrandOrbsAndLines(const SentinelStrands &s) {
     }
 }
 
+static SentinelStrands strands;
+static float strandFade[sentinelStrandParticles];
+static int32_t strandNumbers[sentinelStrandParticles];
+
+void drawSentinelStrands(float x, const Camera &camera, uint32_t particleFlags) {
+    computeSentinelStrands(x, &strands);
+    drawStrandOrbsAndLines(strands);
+    for (int i = 0; i < sentinelStrandParticles; i++) {
+        strandFade[i] = 0.0f;
+        strandNumbers[i] = 0;
+    }
+    moskDrawSpriteParticles(strandSheet2, strands.positions[0], nullptr, strands.sizes,
+                            strands.colours[0], sentinelStrandParticles, &camera, strandFade,
+                            strandNumbers, 0.36f, 0.5f, particleFlags, BlendAlpha | NoDepthWrite);
+}
+
 void sceneSentinel(float x) {
     SentinelView v = sentinelView(x);
     moskFillScreen(v.background, 0);
@@ -218,14 +229,6 @@ void sceneSentinel(float x) {
     glPushMatrix();
     drawCorridor(x, 0);
     drawSentinel(x, v.camera);
-    computeSentinelStrands(x, &strands);
-    drawStrandOrbsAndLines(strands);
-    for (int i = 0; i < sentinelStrandParticles; i++) {
-        strandFade[i] = 0.0f;
-        strandNumbers[i] = 0;
-    }
-    moskDrawSpriteParticles(strandSheet2, strands.positions[0], nullptr, strands.sizes,
-                            strands.colours[0], sentinelStrandParticles, &v.camera, strandFade,
-                            strandNumbers, 0.36f, 0.5f, SpriteSort, BlendAlpha | NoDepthWrite);
+    drawSentinelStrands(x, v.camera, SpriteSort);
     glPopMatrix();
 }

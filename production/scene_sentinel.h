@@ -32,6 +32,8 @@ int sentinelOrbParticles(int out[sentinelStrandCount]);
 void drawFigureEyes(float x);
 // The same eyes turned by `turn` degrees, in the current colour.
 void drawEyesTurned(float turn);
-// The orbs near the odd strands' ends and a line along each strand, with the
-// texture set-up in force.
-void drawStrandOrbsAndLines(const SentinelStrands &s);
+// The streamers at time x: an orb near each odd strand's end and a line
+// along each strand, drawn with the texture set-up in force, then the 3200
+// sprites. particleFlags: SpriteSort for the corridor; the organic tube adds
+// SpriteKeep, keeping the sprites behind the camera too.
+void drawSentinelStrands(float x, const Camera &camera, uint32_t particleFlags);
