@@ -459,7 +459,7 @@ static void huePass(float t) {
     moskPopState();
 }
 
-static void flashPass(const FlashProgram &p) {
+void flashPass(const FlashProgram &p) {
     moskCopyScreenToTexture(frameCopyTexture);
     moskPushState();
     moskFlatMode(0);

@@ -75,6 +75,9 @@ struct FlashProgram {
     float nuke;
 };
 FlashProgram flashProgramValues(float t, float flashLevel, float flashAdd);
+// The flash pass: copies the frame into frameCopyTexture and lays the copy
+// back over it through ps_uv with the program's strength and nuke.
+void flashPass(const FlashProgram &program);
 
 // The glow: warm (strong blur, blue smear) or cool (short blur) by window,
 // with its tint and the amount handed to the chain.

@@ -9,6 +9,7 @@
 #include "music/sync.h"
 #include "production/director.h"
 #include "production/passes.h"
+#include "production/resources.h"
 
 namespace {
 
@@ -457,6 +458,68 @@ TEST_F(OverlaySprite, PremultipliedColourAndInvisibleDraws) {
     glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
     EXPECT_EQ(func, GL_GREATER);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The flash pass itself, over a frame of four colour bands drawn into the
+// frame copy's area as the director draws its frames: the copy laid back
+// through the program brightens, washes out toward white and flickers.
+class FlashPass : public ProductionTest {};
+
+// Red, green, blue and grey bands across the target area.
+void drawBands() {
+    static const unsigned char texels[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {128, 128, 128, 255}};
+    static GLuint name;
+    if (!name) {
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    moskPushState();
+    moskFlatMode(0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glEnable(GL_TEXTURE_2D);
+    moskDrawScreenQuad();
+    moskPopState();
+}
+
+TEST_F(FlashPass, BrightensWashesOutAndFlickers) {
+    struct Row {
+        const char *name;
+        FlashProgram program;  // strength, nuke
+        int want[4][3];
+    };
+    const Row rows[] = {
+        {"no flash", {0, 0}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
+        // The wash toward white grows with the square of the strength.
+        {"strength 0.5", {0.5f, 0}, {{255, 32, 32}, {32, 255, 32}, {32, 32, 255}, {177, 177, 177}}},
+        {"strength 1",
+         {1, 0},
+         {{255, 128, 128}, {128, 255, 128}, {128, 128, 255}, {230, 230, 230}}},
+        {"nuke", {0, 1}, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
+    };
+    const int w = (int)(frameCopyTexture->width * frameCopyTexture->scaleS);
+    const int h = (int)(frameCopyTexture->height * frameCopyTexture->scaleT);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        moskResetState(opaqueBlack);
+        renderTarget = frameCopyTexture;
+        drawBands();
+        flashPass(r.program);
+        renderTarget = nullptr;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (int k = 0; k < 4; k++) {
+            const Rgba p = readPixels(w * (2 * k + 1) / 8, h / 2, 1, 1)[0];
+            EXPECT_NEAR(p.r, r.want[k][0], 3) << "band " << k;
+            EXPECT_NEAR(p.g, r.want[k][1], 3) << "band " << k;
+            EXPECT_NEAR(p.b, r.want[k][2], 3) << "band " << k;
+        }
+    }
 }
 
 }  // namespace
