@@ -366,27 +366,27 @@ TEST_F(Walker, TheWalkIsTheSameAtTenThirtyAndSixtyFramesASecond) {
 // --- The scene's values ----------------------------------------------------------
 
 TEST(WalkerView, CameraByVariantAndTheFlyIn) {
+    // The roll is 30 cos(1.3 pi x) + 10 sin(5.1 pi x) degrees.
     struct Case {
         float x;
         int mode;
         float eye[3];
-        float targetY, fov;
+        float targetY, fov, roll;
     } cases[] = {
         // Flying in from eye height 8.
-        {0.0f, 0, {0.0f, 8.0f, 3.0f}, 3.0f, 53.5f},
-        {1.0f, 0, {-0.707107f, 1.0f, 3.587785f}, 3.0f, 53.5f},
-        {4.25f, 1, {2.121320f, 8.0f, 2.121320f}, 3.0f, 53.0f},
+        {0.0f, 0, {0.0f, 8.0f, 3.0f}, 3.0f, 53.5f, 30.0f},
+        {1.0f, 0, {-0.707107f, 1.0f, 3.587785f}, 3.0f, 53.5f, -20.72373f},
+        {4.25f, 1, {2.121320f, 8.0f, 2.121320f}, 3.0f, 53.0f, -6.172629f},
         // Variant 2 widens the lens and lowers the aim.
-        {2.0f, 2, {1.0f, 12.0f, -2.0f}, 0.0f, 63.5f},
-        {3.0f, 3, {-2.828427f, -18.0f, 0.0f}, 3.0f, 53.5f},
+        {2.0f, 2, {1.0f, 12.0f, -2.0f}, 0.0f, 63.5f, -3.392657f},
+        {3.0f, 3, {-2.828427f, -18.0f, 0.0f}, 3.0f, 53.5f, 20.441525f},
     };
     for (const Case &c : cases) {
         Camera cam = walkerCamera(c.x, c.mode);
         for (int a = 0; a < 3; a++) EXPECT_NEAR(cam.eye[a], c.eye[a], 2e-4f) << c.x << " " << a;
         EXPECT_NEAR(cam.target[1], c.targetY, 1e-6f) << c.x;
         EXPECT_NEAR(cam.fov, c.fov, 1e-4f) << c.x;
-        EXPECT_NEAR(cam.roll, 30 * std::cos(pi * c.x * 1.3f) + 10 * std::sin(pi * c.x * 5.1f),
-                    1e-3f);
+        EXPECT_NEAR(cam.roll, c.roll, 1e-3f) << c.x;
         EXPECT_EQ(cam.up[2], 1.0f);
         EXPECT_EQ(cam.nearClip, 0.1f);
         EXPECT_EQ(cam.farClip, 100.0f);
@@ -442,7 +442,8 @@ TEST(WalkerView, LookFollowsTheSyncValueFromSixAndAQuarterInTheFinalVariant) {
 }
 
 TEST(WalkerView, BodyLeansAboutTheAxisOfItsVelocity) {
-    const float s = 1.0f / std::sqrt(2.0f), lean = 0.1f * std::asin(0.999999f * s) * 180.0f / pi;
+    // A tenth of the 45 degrees between a diagonal axis and the vertical.
+    const float s = 0.70710678f, lean = 4.5f;
     struct Case {
         float v[3];
         float axis[3];
@@ -462,7 +463,6 @@ TEST(WalkerView, BodyLeansAboutTheAxisOfItsVelocity) {
         EXPECT_NEAR(ax, c.aboutX, 1e-4f);
         EXPECT_NEAR(az, c.aboutZ, 1e-4f);
     }
-    EXPECT_NEAR(lean, 4.5f, 1e-3f);
 }
 
 TEST_F(Walker, LegSpritesRunAlongEachLegAndRippleInTheFinalVariant) {
@@ -490,10 +490,23 @@ TEST_F(Walker, LegSpritesRunAlongEachLegAndRippleInTheFinalVariant) {
         const float along = x * std::cos(theta) + z * std::sin(theta);
         ASSERT_GE(along, scale * j / 34.0f - 1e-4f) << n;
         ASSERT_LE(along, scale * (j + 1) / 34.0f + 1e-4f) << n;
+        // Size and grey depend on the place along the leg only.
         const int place = n % 1024;
-        ASSERT_NEAR(sizes[n], ((1.0f - place / 1024.0f) * 0.4f + 0.2f) * 0.875f, 1e-6f);
-        for (int a = 0; a < 3; a++)
-            ASSERT_NEAR(colours[3 * n + a], 0.6f * std::sin(pi * place / 1023.0f) + 0.1f, 1e-5f);
+        ASSERT_EQ(sizes[n], sizes[place]) << n;
+        for (int a = 0; a < 3; a++) ASSERT_EQ(colours[3 * n + a], colours[3 * place]) << n;
+    }
+    // Sizes shrink from 0.525 at the root to 0.175 at the tip; the grey is
+    // 0.1 at both ends and 0.7 half way.
+    struct Place {
+        int place;
+        float size, grey;
+    } places[] = {{0, 0.525f, 0.1f},
+                  {256, 0.4375f, 0.5245897f},
+                  {512, 0.35f, 0.6999993f},
+                  {1023, 0.1753418f, 0.1f}};
+    for (const Place &p : places) {
+        EXPECT_NEAR(sizes[p.place], p.size, 1e-6f) << p.place;
+        EXPECT_NEAR(colours[3 * p.place], p.grey, 1e-5f) << p.place;
     }
     // Each sample 0 sits on its segment's first joint.
     EXPECT_NEAR(pos[0][3 * 32 * 5], scale * 6.0f / 34.0f - 0.1f, 1e-5f);
