@@ -97,7 +97,8 @@ static bool mayBranch(const BranchingGrowth &growth, const GrowthParams &params,
     return d > params.branchNear && d < params.branchFar && 100.0f * moskRandFloat() < 7.0f;
 }
 
-bool growSegment(BranchingGrowth *growth, const GrowthParams &params, int i, double tau) {
+bool growSegment(BranchingGrowth *growth, const GrowthParams &params, int segment, double tau) {
+    const int i = segment;
     GrowthSegment &s = growth->segments[i];
     double age = tau - s.birth;
     if (age < 0.0) {

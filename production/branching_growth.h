@@ -58,11 +58,11 @@ struct GrowthParams {
 // growth time 1000; no flowers.
 void resetBranchingGrowth(BranchingGrowth *growth);
 
-// Grows segment i to its length at growth time tau and lets a full-grown
+// Grows the segment to its length at growth time tau and lets a full-grown
 // one branch: at most three times, at most once per 200 units of growth
 // time, the head always, others by chance (7 %) within the branch window.
 // A segment born after tau puts the growth into its reset state: false.
-bool growSegment(BranchingGrowth *growth, const GrowthParams &params, int i, double tau);
+bool growSegment(BranchingGrowth *growth, const GrowthParams &params, int segment, double tau);
 
 // Keeps the newest 1750 segments and the head in use, moving them to the
 // front before the array runs out.

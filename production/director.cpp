@@ -41,7 +41,11 @@ static float grainGainAt(double t, double s0) {
     return (float)(surge ? gain : std::min(gain, 3.0));
 }
 
-FrameValues computeFrameValues(float t, const float c[4], const float s[4], int finalVersion) {
+FrameValues computeFrameValues(float demoTime, const float channels[4], const float bins[4],
+                               int finalVersion) {
+    const float t = demoTime;
+    const float *c = channels;
+    const float *s = bins;
     FrameValues v = {};
     const double T = t;
     v.t = t;
@@ -65,15 +69,15 @@ FrameValues computeFrameValues(float t, const float c[4], const float s[4], int 
     return v;
 }
 
-void envelopeAt(float t, float c[4]) {
-    for (int i = 0; i < 4; i++) c[i] = syncLookup(i, t);
+void envelopeAt(float demoTime, float channels[4]) {
+    for (int i = 0; i < 4; i++) channels[i] = syncLookup(i, demoTime);
 }
 
-int walkerVariant(float t, int finalVersion) {
+int walkerVariant(float demoTime, int finalVersion) {
     if (!finalVersion) return 0;
-    if (t < 33) return 1;
+    if (demoTime < 33) return 1;
     static const int byQuarter[4] = {0, 2, 1, 3};
-    return byQuarter[(int)(2 * t) % 4];
+    return byQuarter[(int)(2 * demoTime) % 4];
 }
 
 static SceneChoice makeChoice(SceneId scene, int argCount, float a0, float a1 = 0, float a2 = 0,
@@ -126,7 +130,8 @@ static SceneChoice shrineChoice(float t) {
     return makeChoice(SceneShrine, 3, t - 41.5f, t - 43, 2 * m * m);
 }
 
-SceneChoice chooseScene(const FrameValues &v, int finalVersion) {
+SceneChoice chooseScene(const FrameValues &values, int finalVersion) {
+    const FrameValues &v = values;
     const float t = v.t;
     if (overlayLayerTakesOver(v)) return overlayLayerChoice(t);
     if (t < 7.25f) return makeChoice(SceneOpeningTunnel, 3, 0.465f * t, v.brightness, 0);

@@ -131,13 +131,15 @@ static void viewDirection(float a, double *u) {
     u[2] = sin(-0.001317 * e);
 }
 
-double layerGrowthTime(float a) {
+double layerGrowthTime(float localTime) {
     double u[3];
-    viewDirection(a, u);
-    return 1000.0 * u[0] * u[1] * u[2] + 40000.0 * a;
+    viewDirection(localTime, u);
+    return 1000.0 * u[0] * u[1] * u[2] + 40000.0 * localTime;
 }
 
-void drawOverlayLayer(float a, float b, int full) {
+void drawOverlayLayer(float localTime, float brightness, int full) {
+    const float a = localTime;
+    const float b = brightness;
     double u[3];
     viewDirection(a, u);
     double tau = layerGrowthTime(a);

@@ -21,11 +21,11 @@ struct OverlayLayerState {
 extern OverlayLayerState overlayLayer;
 extern const GrowthParams overlayGrowthParams;
 
-// a: local time in patterns, b: brightness, full: non-zero adds the growth.
-void drawOverlayLayer(float a, float b, int full);
-// Growth time tau at local time a: about 40000 a, never running backward
+// localTime (a) in patterns; full: non-zero adds the growth.
+void drawOverlayLayer(float localTime, float brightness, int full);
+// Growth time tau at localTime a: about 40000 a, never running backward
 // while a increases.
-double layerGrowthTime(float a);
+double layerGrowthTime(float localTime);
 // One segment as a star of eight leaf ribbons about its axis, turned by the
 // GL and sent as floats (the shrine's turns its own in double: the two
 // differ in the last pixels, so each keeps its own).

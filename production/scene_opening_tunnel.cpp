@@ -328,9 +328,12 @@ void drawTunnelBox(float x) {
 
 }  // namespace
 
-void tunnelBend(float z, float x, float *bx, float *by) { bendBy(bendAt(x), z, bx, by); }
+void tunnelBend(float depth, float sceneTime, float *bx, float *by) {
+    bendBy(bendAt(sceneTime), depth, bx, by);
+}
 
-void tunnelBackground(float x, float colour[4]) {
+void tunnelBackground(float sceneTime, float colour[4]) {
+    const float x = sceneTime;
     float b = 0.25f * (float)std::sin(12.0 * pi * x) + 0.75f;
     colour[0] = 0.5f * (0.025f * b * b + 0.05f);
     colour[1] = 0.525f * (0.0325f * b * b + 0.065f);
@@ -344,7 +347,8 @@ void tunnelBackground(float x, float colour[4]) {
     }
 }
 
-Camera tunnelCamera(float x) {
+Camera tunnelCamera(float sceneTime) {
+    const float x = sceneTime;
     float a = 0.45f * (float)std::sin(4.0 * pi * x) + 0.55f;
     float b = 0.25f * (float)std::sin(12.0 * pi * x) + 0.75f;
     float d = x >= 2.0f ? (x - 2.0f) * (x - 2.0f) : 0.0f;
@@ -369,27 +373,28 @@ Camera tunnelCamera(float x) {
     return c;
 }
 
-float tunnelGatherAmount(float gather, int i) {
-    float m = gather - 0.000025f * (float)i;
+float tunnelGatherAmount(float gather, int particle) {
+    float m = gather - 0.000025f * (float)particle;
     return m > 0.0f ? std::fmin(m, 1.0f) : 0.0f;
 }
 
-float tunnelBoxScale(float x) { return 20.0f * boxCube(x); }
+float tunnelBoxScale(float sceneTime) { return 20.0f * boxCube(sceneTime); }
 
 int tunnelSpriteRow(int32_t gridValue) {
     int row = gridValue >> 6;
     return row > 7 ? 7 : row;
 }
 
-int tunnelTextValue(int f, int l, int m) {
+int tunnelTextValue(int scroll, int line, int column) {
     const int64_t w = textImageWidth, h = textImageHeight;
-    int64_t index = w * (h - (int64_t)l * h / textLines) + f + 137 - m;
+    int64_t index = w * (h - (int64_t)line * h / textLines) + scroll + 137 - column;
     return index >= 0 && index < w * h ? textImage[index] : 0;
 }
 
-int tunnelTextScroll(float x) { return (int)(1000.0f * x) % textImageWidth; }
+int tunnelTextScroll(float sceneTime) { return (int)(1000.0f * sceneTime) % textImageWidth; }
 
-void updateTunnelParticles(float x, float scroll, float gather) {
+void updateTunnelParticles(float sceneTime, float scroll, float gather) {
+    const float x = sceneTime;
     preparePlaces();
     buildRowGrid(x);
     float radius[ringSize];
@@ -441,9 +446,9 @@ void updateTunnelParticles(float x, float scroll, float gather) {
     }
 }
 
-void printTunnelText(float x) {
+void printTunnelText(float sceneTime) {
     TunnelParticles &tp = tunnelParticles;
-    int f = tunnelTextScroll(x);
+    int f = tunnelTextScroll(sceneTime);
     for (int l = 0; l < textLines; l++) {
         for (int m = 0; m < textLines; m++) {
             int p = textFirst + textLines * l + m;
@@ -455,7 +460,8 @@ void printTunnelText(float x) {
     tp.sizes[afterText] *= 0.25f;
 }
 
-void sceneOpeningTunnel(float x, float brightness, int) {
+void sceneOpeningTunnel(float sceneTime, float brightness, int) {
+    const float x = sceneTime;
     float background[4];
     tunnelBackground(x, background);
     glPushMatrix();

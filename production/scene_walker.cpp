@@ -46,7 +46,9 @@ static void walkerEye(float x, int mode, float eye[3]) {
     }
 }
 
-Camera walkerCamera(float x, int mode) {
+Camera walkerCamera(float sceneTime, int cameraVariant) {
+    const float x = sceneTime;
+    const int mode = cameraVariant;
     Camera c = moskDefaultCamera(1.0f);
     c.target[0] = 0.0f;
     c.target[1] = 3.0f;
@@ -70,7 +72,9 @@ Camera walkerCamera(float x, int mode) {
     return c;
 }
 
-void walkerBackground(float x, float targetY, int finalVersion, float colour[4], float *fogEnd) {
+void walkerBackground(float sceneTime, float targetY, int finalVersion, float colour[4],
+                      float *fogEnd) {
+    const float x = sceneTime;
     float h = 0.25f * clampf(targetY, -1.0f, 1.0f), f = 0.0f;
     if (finalVersion) {
         if (x >= 6.125f && x < 6.375f) f = 2.0f * (x - 6.125f);
@@ -83,16 +87,17 @@ void walkerBackground(float x, float targetY, int finalVersion, float colour[4],
     *fogEnd = 100.0f + 20.9f * sinf(pi * x * 0.25f) - 50.0f * f;
 }
 
-WalkerLook walkerLook(float x, float sync, int finalVersion) {
-    const bool lit = x < syncTime || sync > 17.0f || !finalVersion;
+WalkerLook walkerLook(float sceneTime, float sync, int finalVersion) {
+    const bool lit = sceneTime < syncTime || sync > 17.0f || !finalVersion;
     WalkerLook look;
     look.bodyTextured = lit;
-    look.legColourScale = finalVersion && x >= syncTime ? 0.5f : 1.0f;
+    look.legColourScale = finalVersion && sceneTime >= syncTime ? 0.5f : 1.0f;
     look.legFlags = lit ? BlendAlpha : BlendAdd | NoDepthWrite;
     return look;
 }
 
-void walkerSwayAxis(const float v[3], float axis[3]) {
+void walkerSwayAxis(const float velocity[3], float axis[3]) {
+    const float *v = velocity;
     float u[3] = {-v[0] * v[1], v[0] * v[0] + v[2] * v[2], -v[1] * v[2]};
     float n = sqrtf(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     if (n < 0.00001f) {
@@ -109,8 +114,8 @@ void walkerSwayAngles(const float axis[3], float *aboutX, float *aboutZ) {
     *aboutZ = 0.1f * asinf(0.999999f * axis[0]) * degrees;
 }
 
-void footstepPuffPlace(int i, float out[3]) {
-    const float *f = walker.footsteps[i];
+void footstepPuffPlace(int leg, float out[3]) {
+    const float *f = walker.footsteps[leg];
     out[0] = f[0];
     out[1] = f[1] - 2.45f * (walker.travelled - f[4]);
     out[2] = f[2];
@@ -180,9 +185,10 @@ static void legSegment(const float (*p)[3], int j, float out[walkerLegSamples][3
     }
 }
 
-void walkerLegParticles(float x, int finalVersion, float *positions, float *sizes, float *colours) {
+void walkerLegParticles(float sceneTime, int finalVersion, float *positions, float *sizes,
+                        float *colours) {
     static LegPlace places[walkerLegParticlesPerLeg];
-    legPlaces(x, finalVersion, places);
+    legPlaces(sceneTime, finalVersion, places);
     const float *offset = walker.bodyOffset;
     for (int i = 0; i < walkerLegCount; i++) {
         const float theta = 2.0f * pi * (float)i * 0.125f, ct = cosf(theta), st = sinf(theta);
@@ -294,7 +300,8 @@ static void drawLegs(float x, const Camera &camera, const WalkerLook &look, int 
     glPopMatrix();
 }
 
-void sceneWalker(float x, int cameraVariant, float syncValue) {
+void sceneWalker(float sceneTime, int cameraVariant, float syncValue) {
+    const float x = sceneTime;
     const int finalVersion = screenInfo.finalVersion;
     const Camera camera = walkerCamera(x, cameraVariant);
     moskSetCamera(&camera);

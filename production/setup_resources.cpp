@@ -233,7 +233,8 @@ void setupResources() {
     setupLastGroup();
 }
 
-Mesh *makeTubeSegment(float h, RenderFlags flags) {
+Mesh *makeTubeSegment(float halfSize, RenderFlags flags) {
+    const float h = halfSize;
     // The first four faces of moskMakeBox: y = +h, y = -h, z = -h, z = +h.
     static const float corner[16][3] = {
         {-1, 1, -1}, {1, 1, -1},  {1, 1, 1},    {-1, 1, 1},  {-1, -1, -1}, {1, -1, -1},

@@ -14,9 +14,11 @@ void resetShrineGrowth() { resetBranchingGrowth(&shrineGrowth); }
 
 static const double pi = 3.14159265358979323846;
 
-double growthTime(float a) { return (double)a * 40000.0; }
+double growthTime(float sinceSprout) { return (double)sinceSprout * 40000.0; }
 
-void branchSideVector(const double d[3], double w[3]) {
+void branchSideVector(const double direction[3], double side[3]) {
+    const double *d = direction;
+    double *w = side;
     w[0] = d[1] + d[0];
     w[1] = d[0] + d[2];
     w[2] = d[1] + d[2];
@@ -29,8 +31,8 @@ void branchSideVector(const double d[3], double w[3]) {
     }
 }
 
-float leafShade(double birth, float b) {
-    return (float)(((int)(birth * 137.0) % 47 / 200.0 + 0.8) * 0.05 * b);
+float leafShade(double birth, float brightness) {
+    return (float)(((int)(birth * 137.0) % 47 / 200.0 + 0.8) * 0.05 * brightness);
 }
 
 // The leaf ribbon's half width along a segment, per unit of its length, at
@@ -127,7 +129,9 @@ static void leafState() {
     glDisable(GL_TEXTURE_2D);
 }
 
-void drawGrowth(float a, float b, bool draw, const Camera &camera) {
+void drawGrowth(float sinceSprout, float brightness, bool draw, const Camera &camera) {
+    const float a = sinceSprout;
+    const float b = brightness;
     double tau = growthTime(a);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);

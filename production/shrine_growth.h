@@ -13,16 +13,17 @@ extern const GrowthParams shrineGrowthParams;
 // The growth's reset state (resetBranchingGrowth).
 void resetShrineGrowth();
 
-// Growth time tau at a = U - 1.9.
-double growthTime(float a);
-// Grey level of a segment's leaves: 0.04 ... 0.0508 of b, by its birth.
-float leafShade(double birth, float b);
-// Unit side vector across a segment of direction d; (0, 0, 1) when the
+// Growth time tau at sinceSprout a = U - 1.9.
+double growthTime(float sinceSprout);
+// Grey level of a segment's leaves: 0.04 ... 0.0508 of the brightness, by
+// its birth.
+float leafShade(double birth, float brightness);
+// Unit side vector across a segment of the direction; (0, 0, 1) when the
 // sum vector is zero.
-void branchSideVector(const double d[3], double w[3]);
+void branchSideVector(const double direction[3], double side[3]);
 
 // Advances and draws the growth in the camera's space scaled by 0.0085:
-// a = U - 1.9, b = 1.25 I. With draw false only the camera and scale are set.
-void drawGrowth(float a, float b, bool draw, const Camera &camera);
+// sinceSprout = U - 1.9, brightness = 1.25 I. With draw false only the camera and scale are set.
+void drawGrowth(float sinceSprout, float brightness, bool draw, const Camera &camera);
 // One segment as eight leaf ribbons turned about its axis.
 void drawBranchLeaves(const GrowthSegment *segment);

@@ -196,7 +196,8 @@ void resetWalker(float sceneTime) {
     for (LegState &leg : w.legs) memcpy(leg.previousJoints, leg.joints, sizeof leg.joints);
 }
 
-int advanceWalker(float x) {
+int advanceWalker(float sceneTime) {
+    const float x = sceneTime;
     WalkerState &w = walker;
     if (w.simTime < 0.0f || x < w.lastSceneTime || w.gaitSpeed > 0.5f) resetWalker(x);
     w.lastSceneTime = x;
@@ -208,11 +209,11 @@ int advanceWalker(float x) {
     return steps;
 }
 
-int walkerPuffs(float x, int legs[walkerLegCount]) {
+int walkerPuffs(float sceneTime, int legs[walkerLegCount]) {
     int n = 0;
     for (int i = 0; i < walkerLegCount; i++) {
         if (!walker.footstepActive[i]) continue;
-        if (x > walker.footsteps[i][3] + footstepLife)
+        if (sceneTime > walker.footsteps[i][3] + footstepLife)
             walker.footstepActive[i] = 0;
         else
             legs[n++] = i;
