@@ -26,7 +26,7 @@ static bool zeroColourChangesNothing(RenderFlags flags) {
 }
 
 void overlaySprite(Texture *texture, float panX, float panY, float zoom, float scaleX, float scaleY,
-                   float r, float g, float b, float alpha, RenderFlags flags) {
+                   float red, float green, float blue, float alpha, RenderFlags flags) {
     if (alpha == 0 && zeroColourChangesNothing(flags)) {
         // Nothing to draw, but the blend and alpha functions the call sets
         // outlive its bracket: later draws of the frame see them.
@@ -47,7 +47,7 @@ void overlaySprite(Texture *texture, float panX, float panY, float zoom, float s
     glScalef(scaleX / zoom, scaleY / zoom, 1);
     glTranslatef(-0.5f, -0.5f, 0);
     glMatrixMode(GL_MODELVIEW);
-    glColor4f(r * alpha, g * alpha, b * alpha, alpha);
+    glColor4f(red * alpha, green * alpha, blue * alpha, alpha);
     moskDrawScreenQuad();
     moskPopState();
 }

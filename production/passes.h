@@ -11,7 +11,7 @@
 // One full-picture textured quad, the colour premultiplied by alpha. Unless
 // flags hold TexClamp, the texture's own scales apply first.
 void overlaySprite(Texture *texture, float panX, float panY, float zoom, float scaleX, float scaleY,
-                   float r, float g, float b, float alpha, RenderFlags flags);
+                   float red, float green, float blue, float alpha, RenderFlags flags);
 // Overlays drawn from the frame copy: darkening smeared streaks, added
 // streaks and a tinted echo; a ring of eleven shifted echoes; one echo.
 void overlayStreaks(float amount, float demoTime);

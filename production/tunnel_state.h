@@ -32,9 +32,11 @@ inline int textImagePadding(int width) { return 2 * width + 256; }
 
 // One pixel of each image as the tunnel reads it: the grey level, and
 // red and green in full plus a third of blue, wrapping in eight bits.
-inline unsigned char tunnelGrey(int r, int g, int b) { return (unsigned char)((r + g + b) / 3); }
-inline unsigned char textValue(int r, int g, int b) {
-    return (unsigned char)((r + g + b / 3) & 255);
+inline unsigned char tunnelGrey(int red, int green, int blue) {
+    return (unsigned char)((red + green + blue) / 3);
+}
+inline unsigned char textValue(int red, int green, int blue) {
+    return (unsigned char)((red + green + blue / 3) & 255);
 }
 
 // The cube targets in their grid order, then the shuffle of the first
