@@ -23,7 +23,8 @@ float leafShade(double birth, float brightness);
 void branchSideVector(const double direction[3], double side[3]);
 
 // Advances and draws the growth in the camera's space scaled by 0.0085:
-// sinceSprout = U - 1.9, brightness = 1.25 I. With draw false only the camera and scale are set.
+// sinceSprout = U - 1.9, brightness = 1.25 I. With draw false only the
+// camera and scale are set.
 void drawGrowth(float sinceSprout, float brightness, bool draw, const Camera &camera);
 // One segment as eight leaf ribbons turned about its axis.
 void drawBranchLeaves(const GrowthSegment *segment);
