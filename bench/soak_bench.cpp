@@ -33,10 +33,10 @@
 #include "harness.h"
 #include "music/music.h"
 #include "production/director.h"
+#include "production/opening_tunnel.h"
 #include "production/overlay_layer.h"
 #include "production/resources.h"
-#include "production/shrine_state.h"
-#include "production/tunnel_state.h"
+#include "production/shrine_growth.h"
 #include "production/walker_state.h"
 #include "shell/loop.h"
 #include "shell/options.h"
@@ -63,18 +63,21 @@ void printHeap(long loop) {
            (double)m.arena / 1048576);
 }
 
+// The compared values of the stateful scenes, taken from copies of their
+// state records (the tube keeps no record: its mesh is reshaped in place).
 struct Snapshot {
     std::vector<float> tunnel, tube, walker;
 };
 
 Snapshot snapshot() {
     Snapshot s;
-    const float *p = tunnelParticles.positions;
-    s.tunnel.assign(p, p + 3 * tunnelParticleCount);
+    const OpeningTunnelState tunnel = openingTunnel;
+    s.tunnel.assign(tunnel.positions, tunnel.positions + 3 * tunnelParticleCount);
     s.tube.assign(wavyTubeMesh->positions, wavyTubeMesh->positions + 3 * wavyTubeMesh->vertexCount);
-    for (const LegState &leg : walkerLegs)
+    const WalkerState w = walker;
+    for (const LegState &leg : w.legs)
         for (const auto &joint : leg.joints) s.walker.insert(s.walker.end(), joint, joint + 3);
-    s.walker.insert(s.walker.end(), {bodyOffset[0], bodyOffset[2], travelled, simTime});
+    s.walker.insert(s.walker.end(), {w.bodyOffset[0], w.bodyOffset[2], w.travelled, w.simTime});
     return s;
 }
 
@@ -103,15 +106,15 @@ bool grows(int growth, const SceneChoice &c) {
                                  : c.scene == SceneShrine && c.arg[1] > 1.9f;
 }
 std::vector<long> growthCounters(int growth) {
-    if (growth == LayerGrowth) return {layerHead, layerLast, layerFirst, layerPointCount};
-    return {lastSegment, headSegment, firstSegment, growthParticles.count};
+    const BranchingGrowth &g = growth == LayerGrowth ? overlayLayer.growth : shrineGrowth;
+    return {g.head, g.last, g.first, g.flowers.count};
 }
 
 // What loop 1 saw, for loop 2 to be compared with.
 struct LoopOne {
     std::vector<Snapshot> samples;
     std::vector<float> times;
-    WalkerSnapshot walkerStart;
+    WalkerState walkerStart;
     std::vector<long> growthBeforeFirst[2];
 };
 
@@ -148,9 +151,9 @@ int main() {
         if (choice.scene == SceneWalker && !walkerSeen && loop < 2) {
             walkerSeen = true;
             if (loop == 0)
-                one.walkerStart = takeWalkerSnapshot();
+                one.walkerStart = walker;
             else
-                restoreWalkerSnapshot(one.walkerStart);
+                walker = one.walkerStart;
         }
         for (int g : {LayerGrowth, ShrineGrowth})
             if (loop == 0 && !grown[g] && grows(g, choice)) {

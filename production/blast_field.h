@@ -6,7 +6,7 @@
 
 enum { chainExplosionCount = 38, poolExplosionCount = 5 };
 
-// Everything the frame derives from the scene time x before drawing.
+// Everything the frame derives from the scene time (x) before drawing.
 struct BlastFieldValues {
     float x;
     float f, a, b, d, k, e, g;
@@ -18,7 +18,7 @@ struct BlastFieldValues {
     float background[4];
 };
 
-BlastFieldValues blastFieldValues(float x);
+BlastFieldValues blastFieldValues(float sceneTime);
 
 // The arguments of one drawExplosion call of the scene.
 struct BlastExplosion {
@@ -28,22 +28,23 @@ struct BlastExplosion {
     float sizeScale;
 };
 
-// Explosion j (0..37) of the chain around the craft; false while the
-// chain has not reached it at v.f.
-bool chainExplosion(int j, const BlastFieldValues &v, BlastExplosion *out);
-// Explosion i (0..4) over the light pool; false before it starts or while
+// Explosion 0..37 of the chain around the craft; false while the chain
+// has not reached it at values.f.
+bool chainExplosion(int explosion, const BlastFieldValues &values, BlastExplosion *out);
+// Explosion 0..4 over the light pool; false before it starts or while
 // the pool is not shown (before g > 0, or seen from below).
-bool poolExplosion(int i, const BlastFieldValues &v, BlastExplosion *out);
+bool poolExplosion(int explosion, const BlastFieldValues &values, BlastExplosion *out);
 
 // Whether the two dark bands and the white one are drawn, and the white
 // band's intensity.
-bool bandsShown(const BlastFieldValues &v);
-float whiteBandIntensity(const BlastFieldValues &v);
+bool bandsShown(const BlastFieldValues &values);
+float whiteBandIntensity(const BlastFieldValues &values);
 
 // The floor's vertex function: an expanding ring lifts and stretches the
 // grid behind it. t: time since the shock (scene x - 2); q: its strength.
-void shockwaveDeform(float *out, float t, const float *p, const float *normal, float user, float q);
+void shockwaveDeform(float *out, float sinceShock, const float *position, const float *normal,
+                     float user, float strength);
 // The same for all count vertices at once (a DeformAllFn), the terms they
 // share worked out once.
-void shockwaveDeformAll(float *out, float t, const float *positions, const float *normals,
-                        int count, float user, float q);
+void shockwaveDeformAll(float *out, float sinceShock, const float *positions, const float *normals,
+                        int count, float user, float strength);

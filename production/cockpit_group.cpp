@@ -138,7 +138,8 @@ static void drawFigure(const MachineValues &v, int finalVersion) {
     glColor3f(1, 1, 1);
 }
 
-void drawCockpitGroup(const MachineValues &v, int pass, int finalVersion) {
+void drawCockpitGroup(const MachineValues &values, int pass, int finalVersion) {
+    const MachineValues &v = values;
     const float *eye = v.camera1.eye, y = v.y, r = v.r;
     glPushMatrix();
     moskBindTexture(dataOverlayMachineTexture, 0);

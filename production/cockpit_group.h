@@ -10,7 +10,7 @@ enum { plumeParticleCount = 300 };
 
 // Draws the group for pass 0 (shaft) or 1 (main) inside the scene's matrix
 // state; leaves the matrix stack as it found it.
-void drawCockpitGroup(const MachineValues &v, int pass, int finalVersion);
+void drawCockpitGroup(const MachineValues &values, int pass, int finalVersion);
 
 // An engine's particle plume at plume time tau; nothing while tau < 0.
 void drawEnginePlume(float tau, float fl, float sizeScale, Camera camera);

@@ -7,25 +7,29 @@
 
 static const float pi = 3.14159265358979f;
 
-float corridorPhase(float x, int mode) { return mode == corridorStanding ? 0.1f * x : 0.675f * x; }
-
-float corridorRingOffset(int k, float u, int mode) {
-    float d = 2.0f * (float)k;
-    return mode == corridorStanding ? d : d - 2.0f * fmodf(2.0f * u, 1.0f);
+float corridorPhase(float sceneTime, int mode) {
+    return mode == corridorStanding ? 0.1f * sceneTime : 0.675f * sceneTime;
 }
 
-float corridorPanelOffset(int k, float u, int mode) {
-    float e = (float)k;
-    return mode == corridorStanding ? e + 8.0f - 2.0f * u : e - fmodf(8.0f * u, 1.0f);
+float corridorRingOffset(int ring, float phase, int mode) {
+    float d = 2.0f * (float)ring;
+    return mode == corridorStanding ? d : d - 2.0f * fmodf(2.0f * phase, 1.0f);
 }
 
-void corridorTubeColour(float x, float out[3]) {
+float corridorPanelOffset(int panel, float phase, int mode) {
+    float e = (float)panel;
+    return mode == corridorStanding ? e + 8.0f - 2.0f * phase : e - fmodf(8.0f * phase, 1.0f);
+}
+
+void corridorTubeColour(float sceneTime, float out[3]) {
+    const float x = sceneTime;
     out[0] = 0.5f + 0.5f * sinf(4.0f * pi * x);
     out[1] = 0.5f - 0.5f * sinf(1.25f * pi * x);
     out[2] = 0.5f - 0.5f * cosf(3.0f * pi * x);
 }
 
-void corridorClosingColour(float u, float out[3]) {
+void corridorClosingColour(float phase, float out[3]) {
+    const float u = phase;
     out[0] = 0.5f - 0.5f * sinf(1.5f * pi * u);
     out[1] = 0.5f + 0.5f * sinf(0.875f * pi * u);
     out[2] = 0.5f + 0.5f * cosf(1.25f * pi * u);
@@ -78,16 +82,16 @@ static void drawPanelWalls(float u, int mode) {
     glPopMatrix();
 }
 
-void drawCorridor(float x, int mode) {
+void drawCorridor(float sceneTime, int mode) {
     float colour[3];
-    corridorTubeColour(x, colour);
+    corridorTubeColour(sceneTime, colour);
     glColor3f(colour[0], colour[1], colour[2]);
     glPushMatrix();
     if (mode == corridorStanding) {
         glRotatef(90.0f, -1.0f, 0.0f, 0.0f);
         glScalef(0.875f, 0.875f, 0.875f);
     }
-    float u = corridorPhase(x, mode);
+    float u = corridorPhase(sceneTime, mode);
     drawTubeRings(u, mode);
     drawPanelWalls(u, mode);
     corridorClosingColour(u, colour);

@@ -14,8 +14,14 @@ static void rawPosition(float f, float t, const float d[3], const float b[3], fl
         (0.05f * t * d[2] - sinf(0.2789f * f + 0.03f * (0.737f * f + t))) * 20.0f / (2.0f * b[2]);
 }
 
-DebrisPiece debrisPiece(int i, float t, const float e[3], const float d[3], const float b[3],
-                        float s) {
+DebrisPiece debrisPiece(int piece, float time, const float eye[3], const float drift[3],
+                        const float box[3], float sizeScale) {
+    const int i = piece;
+    const float t = time;
+    const float *e = eye;
+    const float *d = drift;
+    const float *b = box;
+    const float s = sizeScale;
     DebrisPiece p;
     float f = (float)i;
     float base = 1.55f + 0.45f * cosf(0.04167f * f + 0.3f * t);
@@ -39,15 +45,16 @@ DebrisPiece debrisPiece(int i, float t, const float e[3], const float d[3], cons
     return p;
 }
 
-void drawDebrisField(float t, const float e[3], const float d[3], const float b[3], float s) {
+void drawDebrisField(float time, const float eye[3], const float drift[3], const float box[3],
+                     float sizeScale) {
     moskBindTextures(metalTexture, 0, metalTexture2, 0, metalTexture, 0, metalTexture2,
                      TexSphereMap, CombineDot3, CombineAddSigned, BlendMultiply);
     Mesh *meshes[3] = {debrisMeshA, debrisMeshB, debrisMeshC};
     for (int i = 0; i < debrisFieldPieces; i++) {
-        DebrisPiece p = debrisPiece(i, t, e, d, b, s);
+        DebrisPiece p = debrisPiece(i, time, eye, drift, box, sizeScale);
         glPushMatrix();
         glTranslatef(p.position[0], p.position[1], p.position[2]);
-        glRotatef(90.0f * t * p.spin, p.axis[0], p.axis[1], p.axis[2]);
+        glRotatef(90.0f * time * p.spin, p.axis[0], p.axis[1], p.axis[2]);
         glScalef(p.scale, p.scale, p.scale);
         moskDrawMesh(meshes[i % 3], 0);
         glPopMatrix();

@@ -11,9 +11,10 @@ struct DebrisPiece {
     float spin;   // the rotation is 90 time spin degrees about the piece's axis
     float axis[3];
 };
-// Piece i at time t around eye e, drifting along d (not zero) through a
-// box of 20 b, sizes scaled by s.
-DebrisPiece debrisPiece(int i, float t, const float e[3], const float d[3], const float b[3],
-                        float s);
+// The piece at `time` around the eye, drifting along `drift` (not zero)
+// through a box of 20 times `box`, sizes scaled by sizeScale.
+DebrisPiece debrisPiece(int piece, float time, const float eye[3], const float drift[3],
+                        const float box[3], float sizeScale);
 // Draws the 60 pieces in the current colour with the metal material.
-void drawDebrisField(float t, const float e[3], const float d[3], const float b[3], float s);
+void drawDebrisField(float time, const float eye[3], const float drift[3], const float box[3],
+                     float sizeScale);

@@ -10,8 +10,6 @@
 #include "production/resources.h"
 #include "production/scenes.h"
 
-float syncValue;
-
 static const double pi = 3.14159265358979323846;
 
 static double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
@@ -43,7 +41,11 @@ static float grainGainAt(double t, double s0) {
     return (float)(surge ? gain : std::min(gain, 3.0));
 }
 
-FrameValues computeFrameValues(float t, const float c[4], const float s[4], int finalVersion) {
+FrameValues computeFrameValues(float demoTime, const float channels[4], const float bins[4],
+                               int finalVersion) {
+    const float t = demoTime;
+    const float *c = channels;
+    const float *s = bins;
     FrameValues v = {};
     const double T = t;
     v.t = t;
@@ -67,15 +69,15 @@ FrameValues computeFrameValues(float t, const float c[4], const float s[4], int 
     return v;
 }
 
-void envelopeAt(float t, float c[4]) {
-    for (int i = 0; i < 4; i++) c[i] = syncLookup(i, t);
+void envelopeAt(float demoTime, float channels[4]) {
+    for (int i = 0; i < 4; i++) channels[i] = syncLookup(i, demoTime);
 }
 
-int walkerVariant(float t, int finalVersion) {
+int walkerVariant(float demoTime, int finalVersion) {
     if (!finalVersion) return 0;
-    if (t < 33) return 1;
+    if (demoTime < 33) return 1;
     static const int byQuarter[4] = {0, 2, 1, 3};
-    return byQuarter[(int)(2 * t) % 4];
+    return byQuarter[(int)(2 * demoTime) % 4];
 }
 
 static SceneChoice makeChoice(SceneId scene, int argCount, float a0, float a1 = 0, float a2 = 0,
@@ -128,7 +130,8 @@ static SceneChoice shrineChoice(float t) {
     return makeChoice(SceneShrine, 3, t - 41.5f, t - 43, 2 * m * m);
 }
 
-SceneChoice chooseScene(const FrameValues &v, int finalVersion) {
+SceneChoice chooseScene(const FrameValues &values, int finalVersion) {
+    const FrameValues &v = values;
     const float t = v.t;
     if (overlayLayerTakesOver(v)) return overlayLayerChoice(t);
     if (t < 7.25f) return makeChoice(SceneOpeningTunnel, 3, 0.465f * t, v.brightness, 0);
@@ -139,7 +142,9 @@ SceneChoice chooseScene(const FrameValues &v, int finalVersion) {
     if (t < 23) return makeChoice(SceneSeaFlight, 2, 2 * (t - 18.5f), 0);
     if (t < 27) return makeChoice(SceneOrganicTube, 3, 2 * (t - 23), 1, t >= 25 ? 1.0f : 0.0f);
     if (t < 31) return machineBreakupChoice(v);
-    if (t < 41.5f) return makeChoice(SceneWalker, 2, t - 31, (float)walkerVariant(t, finalVersion));
+    if (t < 41.5f)
+        return makeChoice(SceneWalker, 3, t - 31, (float)walkerVariant(t, finalVersion),
+                          v.syncValue);
     return shrineChoice(t);
 }
 
@@ -174,7 +179,7 @@ void drawScene(const SceneChoice &c) {
         sceneMachineBreakup(a[0], a[1], a[2], (int)a[3]);
         break;
     case SceneWalker:
-        sceneWalker(a[0], (int)a[1]);
+        sceneWalker(a[0], (int)a[1], a[2]);
         break;
     case SceneShrine:
         sceneShrine(a[0], a[1], a[2]);
@@ -194,7 +199,6 @@ FramePlan directorBeginFrame() {
     FramePlan p;
     p.finalVersion = screenInfo.finalVersion;
     p.values = computeFrameValues(t, c, s, p.finalVersion);
-    syncValue = p.values.syncValue;
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     p.choice = chooseScene(p.values, p.finalVersion);

@@ -24,11 +24,12 @@ struct FrameValues {
     float glowColour[4];
 };
 
-// The four envelope channels at time t (clamped to the first and last row).
-void envelopeAt(float t, float c[4]);
-// The frame values at time t, in table order, from the envelope channels
-// c and the first four spectrum bins s.
-FrameValues computeFrameValues(float t, const float c[4], const float s[4], int finalVersion);
+// The four envelope channels at demoTime (clamped to the first and last row).
+void envelopeAt(float demoTime, float channels[4]);
+// The frame values at demoTime, in table order, from the envelope channels
+// and the first four spectrum bins.
+FrameValues computeFrameValues(float demoTime, const float channels[4], const float bins[4],
+                               int finalVersion);
 
 enum SceneId {
     SceneOverlayLayer,
@@ -55,16 +56,13 @@ struct SceneChoice {
     float glowAddRaise;
 };
 
-// The scene (or the overlay layer in its place) for the frame values v.
-SceneChoice chooseScene(const FrameValues &v, int finalVersion);
+// The scene (or the overlay layer in its place) for the frame values.
+SceneChoice chooseScene(const FrameValues &values, int finalVersion);
 // Camera variant of the walker scene: changes every half pattern in the
 // final variant, always 0 in the compo one.
-int walkerVariant(float t, int finalVersion);
+int walkerVariant(float demoTime, int finalVersion);
 // Calls the chosen entry.
 void drawScene(const SceneChoice &choice);
-
-// The last frame's syncValue, for the scenes that read it.
-extern float syncValue;
 
 // Draws the whole frame for the current music position; does not present.
 void directorFrame();

@@ -18,16 +18,16 @@ struct MachineValues {
     Camera camera2;  // the close-up
 };
 
-MachineValues machineValues(float x, float fl, float ac);
+MachineValues machineValues(float sceneTime, float fl, float ac);
 // The camera a pass draws with: camera 2 during the close-up, else camera 1.
-const Camera &passCamera(const MachineValues &v);
+const Camera &passCamera(const MachineValues &values);
 
 // Fill and fog colour of a pass (0: shaft pass, 1: main pass).
-void machineBackground(const MachineValues &v, int pass, float out[4]);
-float machineFogEnd(const MachineValues &v);
+void machineBackground(const MachineValues &values, int pass, float out[4]);
+float machineFogEnd(const MachineValues &values);
 
 // The intact centre ship: shown while g <= 0.1, shrinking from 1.1 to 0.
-bool centreShipShown(const MachineValues &v, float *scale);
+bool centreShipShown(const MachineValues &values, float *scale);
 
 // How one of the two side ships (0 or 1) is blown away: the push before its
 // placement, and the tumble (angle and shake) after it. False while it
@@ -37,7 +37,7 @@ struct ShipBlast {
     float tumbleAngle;
     float shake[3];
 };
-bool shipBlast(int ship, const MachineValues &v, int finalVersion, ShipBlast *out);
+bool shipBlast(int ship, const MachineValues &values, int finalVersion, ShipBlast *out);
 
 // The arguments of one drawExplosion call of the scene.
 struct MachineExplosion {
@@ -46,12 +46,13 @@ struct MachineExplosion {
     int mode;
     float sizeScale;
 };
-// Explosion i (0..44) following the pieces; false until s passes i/64.
-bool breakupExplosion(int i, const MachineValues &v, MachineExplosion *out);
-// Explosion i (0..31) of the close-up; false outside it or before its start.
-bool closeUpExplosion(int i, const MachineValues &v, MachineExplosion *out);
+// Explosion 0..44 following the pieces; false until values.s passes
+// explosion / 64.
+bool breakupExplosion(int explosion, const MachineValues &values, MachineExplosion *out);
+// Explosion 0..31 of the close-up; false outside it or before its start.
+bool closeUpExplosion(int explosion, const MachineValues &values, MachineExplosion *out);
 
-// Alpha of shaft copy i (0..9) laid over the main pass.
-float shaftAlpha(const MachineValues &v, int i);
+// Alpha of shaft copy 0..9 laid over the main pass.
+float shaftAlpha(const MachineValues &values, int copy);
 // The dust's velocity (final variant, main pass).
-void machineDustDrift(const MachineValues &v, float out[3]);
+void machineDustDrift(const MachineValues &values, float out[3]);

@@ -1,5 +1,6 @@
-// The organic tube's values, computed from its scene time x (0 <= x < 8)
-// and the figure flag f, for sceneOrganicTube and its checks.
+// The organic tube's values, computed from its scene time (x in the
+// formulas, 0 <= x < 8) and the figure flag, for sceneOrganicTube and its
+// checks.
 #pragma once
 #include "engine/mosk.h"
 
@@ -15,10 +16,10 @@ struct TubeView {
     float fogEnd;
     Camera camera;
 };
-TubeView organicTubeView(float x, int f);
+TubeView organicTubeView(float sceneTime, int figure);
 
 // The wall's pulsing tint (components above 1 are meant).
-void tubeTint(float x, float out[3]);
+void tubeTint(float sceneTime, float out[3]);
 
 // Writes the reshaped tube for `phase` from the cylinder's base copies:
 // rings of radius 1.75 whose centres wind once around the axis over the
@@ -26,19 +27,16 @@ void tubeTint(float x, float out[3]);
 void reshapeTube(float phase, const float *basePositions, const float *baseTexCoords,
                  float *positions, float *texCoords);
 
-// Multiplies the modelview by segment s's placement at time x: the axis
+// Multiplies the modelview by segment s's placement at sceneTime: the axis
 // along z, segment s covering 32 s - 32 .. 32 s before the 0.3 z scale.
-void applyTubeSegment(int s, float x);
+void applyTubeSegment(int segment, float sceneTime);
 
 // The figure's primary colour, read by its DOT3 stage as a light vector.
-void figureLightColour(float x, bool finalVersion, float out[3]);
+void figureLightColour(float sceneTime, bool finalVersion, float out[3]);
 
-// The splatter overlay's time: x - 0.025 taken in double, rounded once.
-float tubeSplatterTime(float x);
+// The splatter overlay's time: sceneTime - 0.025 taken in double, rounded
+// once.
+float tubeSplatterTime(float sceneTime);
 
 // Light direction of ps_suoli's "light1", in eye space.
 extern const float tubeLightDirection[3];
-
-// The figure's sixteen streamers at time x: beads, lines and 3200 sprites
-// kept even behind the camera; the current texture set-up is left bound.
-void drawTendrils(Camera camera, float x);

@@ -8,32 +8,20 @@
 #include "production/resources.h"
 #include "production/scenes.h"
 
-LayerSegment layerSegments[layerSegmentCapacity];
-int layerHead;
-int layerLast;
-int layerFirst;
-float layerPoints[layerPointCapacity * 3];
-int layerPointCount;
-double layerFocus[3];
-double layerTarget[3];
-double layerPreviousTarget[3];
-double layerRetargetTime;
+OverlayLayerState overlayLayer;
+// Branch window 25 to 125, no downward clamp, flowers over +-10 without
+// sizes, the full length scaled before the power is taken.
+const GrowthParams overlayGrowthParams = {25.0, 125.0, false, 20.0, false, false};
 
 static const double pi = 3.14159265358979323846;
-// Segments and growth time: a segment grows to full length over this much
-// growth time; the goal of the focus slides over retargetSpan.
-static const double growSpan = 1000.0, retargetSpan = 2000.0;
+// The goal of the focus slides over this much growth time.
+static const double retargetSpan = 2000.0;
 
 void resetOverlayLayer() {
-    layerHead = layerLast = layerFirst = 0;
-    layerPointCount = 0;
-    LayerSegment &s = layerSegments[0];
-    s = LayerSegment{};
-    s.direction[1] = 1.0;
-    s.birth = 1000.0;
-    s.fullLength = 50.0;
-    for (int a = 0; a < 3; a++) layerFocus[a] = layerTarget[a] = layerPreviousTarget[a] = 0.0;
-    layerRetargetTime = 0.0;
+    OverlayLayerState &l = overlayLayer;
+    resetBranchingGrowth(&l.growth);
+    for (int a = 0; a < 3; a++) l.focus[a] = l.target[a] = l.previousTarget[a] = 0.0;
+    l.retargetTime = 0.0;
 }
 
 // Scales v to unit length; a zero vector becomes `fallback` (or stays zero).
@@ -46,7 +34,7 @@ static void normalise(double *v, const double *fallback) {
     }
 }
 
-void drawSegmentLeaves(const LayerSegment *s) {
+void drawSegmentLeaves(const GrowthSegment *s) {
     static const double xAxis[3] = {1.0, 0.0, 0.0};
     const double *d = s->direction;
     double w[3] = {d[1] + d[2], d[0] + d[2], d[0] + d[1]};
@@ -76,7 +64,8 @@ void drawSegmentLeaves(const LayerSegment *s) {
 // Seven large flattened spheres around the focus, seen from inside.
 static void drawShells(float a, float b) {
     glPushMatrix();
-    glTranslatef((float)layerFocus[0], (float)layerFocus[1], (float)layerFocus[2]);
+    const double *focus = overlayLayer.focus;
+    glTranslatef((float)focus[0], (float)focus[1], (float)focus[2]);
     for (int i = 0; i < 7; i++) {
         float fi = (float)i;
         float theta = 10.0f * cosf(0.5f * a * (float)pi * 0.35f + 0.493f * fi) +
@@ -99,118 +88,39 @@ static void drawShells(float a, float b) {
 // Slides the goal toward a fresh point near the head's tip every 2000 units
 // of growth time; the focus follows the goal by 1/16 per drawn frame.
 static void followGrowth(double tau) {
-    const LayerSegment &h = layerSegments[layerHead];
-    double D = tau - layerRetargetTime;
+    OverlayLayerState &l = overlayLayer;
+    const GrowthSegment &h = l.growth.segments[l.growth.head];
+    double D = tau - l.retargetTime;
     if (D > retargetSpan || D < 0.0) {
         for (int a = 0; a < 3; a++) {
-            layerPreviousTarget[a] = layerTarget[a];
+            l.previousTarget[a] = l.target[a];
             double tip = h.start[a] + h.direction[a] * h.length * 0.9;
-            layerTarget[a] = tip + (40.0 * moskRandFloat() - 20.0);
+            l.target[a] = tip + (40.0 * moskRandFloat() - 20.0);
         }
-        layerRetargetTime = tau;
+        l.retargetTime = tau;
         D = 0.0;
     }
     for (int a = 0; a < 3; a++)
-        layerFocus[a] =
-            ((D * layerTarget[a] + (retargetSpan - D) * layerPreviousTarget[a]) / retargetSpan +
-             15.0 * layerFocus[a]) *
-            0.0625;
-}
-
-static void appendPoint(const double *p) {
-    float *out = layerPoints + 3 * layerPointCount++;
-    for (int a = 0; a < 3; a++) out[a] = (float)p[a];
-}
-
-// A scatter of sprite points where a branch starts; a full array drops its
-// older half first.
-static void scatterPoints(const double *start) {
-    if (layerPointCount > layerPointCapacity - 41) {
-        int half = layerPointCount / 2;
-        memmove(layerPoints, layerPoints + 3 * half,
-                sizeof(float) * 3 * (size_t)(layerPointCount - half));
-        layerPointCount = half - 1;
-    }
-    appendPoint(start);
-    for (int n = 0; 15.0f * moskRandFloat() > (float)n; n++) {
-        double p[3];
-        for (int a = 0; a < 3; a++) p[a] = start[a] + (20.0 * moskRandFloat() - 10.0);
-        appendPoint(p);
-    }
-}
-
-// A new segment from the 90 % point of segment i, born at tau.
-static void branch(int i, double tau) {
-    static const double xAxis[3] = {1.0, 0.0, 0.0};
-    LayerSegment &s = layerSegments[i];
-    s.childCount += 1;
-    layerLast += 1;
-    s.lastBranch = tau;
-    LayerSegment &c = layerSegments[layerLast];
-    c.spare = s.spare + (2.0 * moskRandFloat() - 1.0);
-    for (int a = 0; a < 3; a++)
-        c.direction[a] = s.direction[a] + 0.5 * (2.0 * moskRandFloat() - 1.0);
-    normalise(c.direction, xAxis);
-    double X = moskRandFloat();
-    if (i != layerHead) X *= 0.85;
-    c.fullLength = 50.0 * X * X * X * X + 10.0;
-    c.birth = tau;
-    c.length = 0.0;
-    c.childCount = 0;
-    c.lastBranch = 0.0;
-    for (int a = 0; a < 3; a++) c.start[a] = s.start[a] + s.direction[a] * s.length * 0.9;
-    scatterPoints(c.start);
-    if (i == layerHead && s.childCount == 1) layerHead = layerLast;
-}
-
-// A full-grown segment branches at most three times, at most once per 200
-// units of growth time: the head always, others now and then at a middle
-// distance from the head.
-static bool mayBranch(const LayerSegment &s, double tau) {
-    if (s.childCount > 2 || !(tau > s.lastBranch + 200.0) || layerLast > layerSegmentCapacity - 2)
-        return false;
-    const LayerSegment &h = layerSegments[layerHead];
-    if (&s == &h) return true;
-    double d = 0.0;
-    for (int a = 0; a < 3; a++) d += (s.start[a] - h.start[a]) * (s.start[a] - h.start[a]);
-    d = sqrt(d);
-    return d > 25.0 && d < 125.0 && 100.0f * moskRandFloat() < 7.0f;
+        l.focus[a] = ((D * l.target[a] + (retargetSpan - D) * l.previousTarget[a]) / retargetSpan +
+                      15.0 * l.focus[a]) *
+                     0.0625;
 }
 
 // Grows, branches and draws every live segment, including those born on
 // the way. Returns false after a reset (a segment born after tau).
 static bool growSegments(double tau, float b) {
-    for (int i = layerFirst; i <= layerLast; i++) {
-        LayerSegment &s = layerSegments[i];
-        double age = tau - s.birth;
-        if (age < 0.0) {
+    BranchingGrowth &g = overlayLayer.growth;
+    for (int i = g.first; i <= g.last; i++) {
+        if (!growSegment(&g, overlayGrowthParams, i, tau)) {
             resetOverlayLayer();
             return false;
         }
-        if (age < growSpan) {
-            s.length = age * s.fullLength / growSpan;
-        } else {
-            s.length = s.fullLength;
-            if (mayBranch(s, tau)) branch(i, tau);
-        }
+        const GrowthSegment &s = g.segments[i];
         float v = (float)((int)(s.birth * 137.0) % 47 / 200.0 + 0.8) * 0.1f * b;
         glColor3f(v, v, v);
         drawSegmentLeaves(&s);
     }
     return true;
-}
-
-// Keeps the newest 1750 segments and the head; moves them to the front
-// before the array runs out.
-static void compactSegments() {
-    layerFirst = layerLast - 1750 > 0 ? layerLast - 1750 : 0;
-    if (layerHead < layerFirst) layerFirst = layerHead;
-    if (layerLast <= layerSegmentCapacity - 3) return;
-    memmove(layerSegments, layerSegments + layerFirst,
-            sizeof(LayerSegment) * (size_t)(layerLast - layerFirst + 1));
-    layerLast -= layerFirst;
-    layerHead -= layerFirst;
-    layerFirst = 0;
 }
 
 // The camera's direction from the focus at local time a (not normalised).
@@ -221,13 +131,15 @@ static void viewDirection(float a, double *u) {
     u[2] = sin(-0.001317 * e);
 }
 
-double layerGrowthTime(float a) {
+double layerGrowthTime(float localTime) {
     double u[3];
-    viewDirection(a, u);
-    return 1000.0 * u[0] * u[1] * u[2] + 40000.0 * a;
+    viewDirection(localTime, u);
+    return 1000.0 * u[0] * u[1] * u[2] + 40000.0 * localTime;
 }
 
-void drawOverlayLayer(float a, float b, int full) {
+void drawOverlayLayer(float localTime, float brightness, int full) {
+    const float a = localTime;
+    const float b = brightness;
     double u[3];
     viewDirection(a, u);
     double tau = layerGrowthTime(a);
@@ -236,9 +148,10 @@ void drawOverlayLayer(float a, float b, int full) {
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     Camera camera = moskDefaultCamera(1.0f);
+    const double *focus = overlayLayer.focus;
     for (int k = 0; k < 3; k++) {
-        camera.eye[k] = (float)(layerFocus[k] + 100.0 * u[k]);
-        camera.target[k] = (float)layerFocus[k];
+        camera.eye[k] = (float)(focus[k] + 100.0 * u[k]);
+        camera.target[k] = (float)focus[k];
     }
     camera.nearClip = 5.0f;
     camera.farClip = 5000.0f;
@@ -258,8 +171,9 @@ void drawOverlayLayer(float a, float b, int full) {
     followGrowth(tau);
     if (!growSegments(tau, b)) return;
     glColor3f(1.0f, 1.0f, 1.0f);
-    compactSegments();
-    moskDrawParticles(layerPoints, nullptr, nullptr, nullptr, layerPointCount, &camera,
+    BranchingGrowth &g = overlayLayer.growth;
+    compactGrowth(&g);
+    moskDrawParticles(g.flowers.positions, nullptr, nullptr, nullptr, g.flowers.count, &camera,
                       rippleTexture, 15.0f, 0.9f * b, ParticleSort | ParticleRotate | ParticleKeep,
                       BlendAlpha | NoDepthTest);
 }

@@ -3,38 +3,32 @@
 // of sprite points where branches start. The growth keeps its state between
 // frames and starts over whenever time runs backward.
 #pragma once
-#include <cstdint>
+#include "production/branching_growth.h"
 
-struct LayerSegment {
-    double start[3];
-    double spare;         // carried from parent to child with a random walk
-    double direction[3];  // unit length
-    double length;
-    double birth;  // growth time at creation
-    double fullLength;
-    int32_t childCount;
-    double lastBranch;  // growth time of the latest branching
+// Everything the layer keeps between frames: a snapshot is a plain copy.
+struct OverlayLayerState {
+    // Side branches within 25 to 125 of the head, children free to point
+    // down, bare flower points scattered over +-10.
+    BranchingGrowth growth;
+    // The camera turns about the focus, which follows the goal target by
+    // 1/16 per drawn frame; the goal slides from previousTarget to target
+    // over 2000 units of growth time from retargetTime.
+    double focus[3];
+    double target[3];
+    double previousTarget[3];
+    double retargetTime;
 };
+extern OverlayLayerState overlayLayer;
+extern const GrowthParams overlayGrowthParams;
 
-enum { layerSegmentCapacity = 3500, layerPointCapacity = 35000 };
-
-extern LayerSegment layerSegments[layerSegmentCapacity];
-extern int layerHead;   // the growing main segment
-extern int layerLast;   // the newest segment
-extern int layerFirst;  // the oldest segment still updated and drawn
-extern float layerPoints[layerPointCapacity * 3];
-extern int layerPointCount;
-extern double layerFocus[3];
-extern double layerTarget[3];
-extern double layerPreviousTarget[3];
-extern double layerRetargetTime;
-
-// a: local time in patterns, b: brightness, full: non-zero adds the growth.
-void drawOverlayLayer(float a, float b, int full);
-// Growth time tau at local time a: about 40000 a, never running backward
+// localTime (a) in patterns; full: non-zero adds the growth.
+void drawOverlayLayer(float localTime, float brightness, int full);
+// Growth time tau at localTime a: about 40000 a, never running backward
 // while a increases.
-double layerGrowthTime(float a);
-// One segment as a star of eight leaf ribbons about its axis.
-void drawSegmentLeaves(const LayerSegment *segment);
+double layerGrowthTime(float localTime);
+// One segment as a star of eight leaf ribbons about its axis, turned by the
+// GL and sent as floats (the shrine's turns its own in double: the two
+// differ in the last pixels, so each keeps its own).
+void drawSegmentLeaves(const GrowthSegment *segment);
 // Puts the growth, the points and the focus back to their starting state.
 void resetOverlayLayer();

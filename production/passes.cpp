@@ -26,7 +26,7 @@ static bool zeroColourChangesNothing(RenderFlags flags) {
 }
 
 void overlaySprite(Texture *texture, float panX, float panY, float zoom, float scaleX, float scaleY,
-                   float r, float g, float b, float alpha, RenderFlags flags) {
+                   float red, float green, float blue, float alpha, RenderFlags flags) {
     if (alpha == 0 && zeroColourChangesNothing(flags)) {
         // Nothing to draw, but the blend and alpha functions the call sets
         // outlive its bracket: later draws of the frame see them.
@@ -47,7 +47,7 @@ void overlaySprite(Texture *texture, float panX, float panY, float zoom, float s
     glScalef(scaleX / zoom, scaleY / zoom, 1);
     glTranslatef(-0.5f, -0.5f, 0);
     glMatrixMode(GL_MODELVIEW);
-    glColor4f(r * alpha, g * alpha, b * alpha, alpha);
+    glColor4f(red * alpha, green * alpha, blue * alpha, alpha);
     moskDrawScreenQuad();
     moskPopState();
 }
@@ -65,7 +65,9 @@ static void plainSprite(Texture *texture, float scaleX, float scaleY, float r, f
     overlaySprite(texture, 0, 0, 1, scaleX, scaleY, r, g, b, alpha, flags);
 }
 
-void overlayStreaks(float a, float x) {
+void overlayStreaks(float amount, float demoTime) {
+    const float a = amount;
+    const float x = demoTime;
     glPushMatrix();
     Texture *f = frameCopyTexture;
     plainSprite(f, 0.01f, 1, 1, 1, 1, 0.7f * (1 - a) + 0.2f, invMultiplyFlat);
@@ -76,7 +78,10 @@ void overlayStreaks(float a, float x) {
     glPopMatrix();
 }
 
-void overlayBurst(float a, float b, float c) {
+void overlayBurst(float amount, float demoTime, float reach) {
+    const float a = amount;
+    const float b = demoTime;
+    const float c = reach;
     glPushMatrix();
     for (int i = 0; i <= 10; i++) {
         float theta = 2 * pi * i / 11 + 4 * b;
@@ -88,21 +93,22 @@ void overlayBurst(float a, float b, float c) {
     glPopMatrix();
 }
 
-void overlayAdd(float a) {
+void overlayAdd(float alpha) {
     glPushMatrix();
-    plainSprite(frameCopyTexture, 1, 1, 1, 1, 1, a, addFlat);
+    plainSprite(frameCopyTexture, 1, 1, 1, 1, 1, alpha, addFlat);
     glPopMatrix();
 }
 
 // --- Pure parts -------------------------------------------------------------------
 
-float tri(float x) {
-    float y = std::max(x, 0.0f);
+float tri(float value) {
+    float y = std::max(value, 0.0f);
     if (y > 1) y = 2 - y;
     return std::max(y, 0.0f);
 }
 
-bool backdropAmount(float t, float glowAdd, float c1, float *amount) {
+bool backdropAmount(float demoTime, float glowAdd, float c1, float *amount) {
+    const float t = demoTime;
     if (!within(t, 10, 14.5f) && !within(t, 31, 34)) return false;
     float v = (0.5f * glowAdd + 0.05f * c1) * 15;
     if (within(t, 14, 14.5f)) v *= 1 - 2 * (t - 14);
@@ -124,14 +130,14 @@ static const FlashWindow flashWindows[3] = {
     {30.875f, 31.325f, 31.325f, 4, 4, {{0.8f, 0.7f}, {0.375f, 0.245f}}},
 };
 
-ImageFlash imageFlash(float t, int layer, int finalVersion) {
+ImageFlash imageFlash(float demoTime, int layer, int finalVersion) {
     for (int i = 0; i < 3; i++) {
         const FlashWindow &w = flashWindows[i];
-        if (!within(t, w.from, finalVersion ? w.finalTo : w.compoTo)) continue;
+        if (!within(demoTime, w.from, finalVersion ? w.finalTo : w.compoTo)) continue;
         float rate = finalVersion ? w.finalRate : w.compoRate;
         // The second layer of the first window runs at a rate one digit longer.
         if (i == 0 && layer == 2 && finalVersion) rate = 2.6666f;
-        float x = rate * (t - w.from);
+        float x = rate * (demoTime - w.from);
         return {i, x, w.alpha[layer - 1][finalVersion ? 0 : 1] * sq(tri(x))};
     }
     return {-1, 0, 0};
@@ -216,7 +222,8 @@ static StreakLevels openingStreakLevels(float t, float brightness) {
     return s;
 }
 
-StreakLevels streakLevels(float t, float brightness) {
+StreakLevels streakLevels(float demoTime, float brightness) {
+    const float t = demoTime;
     if (t < 8) return openingStreakLevels(t, brightness);
     StreakLevels s = {brightness, 1.5f * brightness, true, false, false, 0, 0, 0, false, 0};
     if (within(t, 8, 10)) {
@@ -235,7 +242,8 @@ StreakLevels streakLevels(float t, float brightness) {
     return s;
 }
 
-float flashCurve(float t, float flashLevel) {
+float flashCurve(float demoTime, float flashLevel) {
+    const float t = demoTime;
     if (!within(t, 5.5f, 6.5f) && !within(t, 8.5f, 9.5f) && !within(t, 15.5f, 16.5f) &&
         !within(t, 22.5f, 23))
         return flashLevel;
@@ -245,7 +253,8 @@ float flashCurve(float t, float flashLevel) {
     return sq(sq(x));
 }
 
-FaceAndData faceAndData(float t, float brightness, int finalVersion) {
+FaceAndData faceAndData(float demoTime, float brightness, int finalVersion) {
+    const float t = demoTime;
     FaceAndData f = {};
     f.h = (1 - brightness) * (1 - brightness) * (1 - brightness);
     f.u = within(t, 17.75f, 18) ? 0.95f * sq(sq(4 * (t - 17.75f))) + 0.05f : 1;
@@ -259,7 +268,8 @@ FaceAndData faceAndData(float t, float brightness, int finalVersion) {
     return f;
 }
 
-float pictureOverlayLevel(float t, int finalVersion) {
+float pictureOverlayLevel(float demoTime, int finalVersion) {
+    const float t = demoTime;
     float k = 0;
     if (t < 0.5f)
         k = 2 * t;
@@ -276,13 +286,14 @@ float pictureOverlayLevel(float t, int finalVersion) {
     return k;
 }
 
-PostEffect choosePostEffect(float t, float syncValue, float flashLevel) {
+PostEffect choosePostEffect(float demoTime, float syncValue, float flashLevel) {
     if (syncValue >= 13) return PostHue;
-    if (flashLevel > 0 && t < 41.5f) return PostFlash;
+    if (flashLevel > 0 && demoTime < 41.5f) return PostFlash;
     return PostNone;
 }
 
-FlashProgram flashProgramValues(float t, float flashLevel, float flashAdd) {
+FlashProgram flashProgramValues(float demoTime, float flashLevel, float flashAdd) {
+    const float t = demoTime;
     float k = std::min(t / 36, 1.0f);
     float s = std::min(k * k * (1 - flashLevel), 1.0f);
     float beat = 16 * t;
@@ -292,7 +303,8 @@ FlashProgram flashProgramValues(float t, float flashLevel, float flashAdd) {
     return p;
 }
 
-GlowLevels glowLevels(float t, float glowAdd) {
+GlowLevels glowLevels(float demoTime, float glowAdd) {
+    const float t = demoTime;
     GlowLevels g = {};
     g.warm = t < 8 || within(t, 10, 15.7f) || within(t, 16.5f, 23) || t >= 27;
     if (g.warm) {
@@ -319,7 +331,10 @@ GlowLevels glowLevels(float t, float glowAdd) {
     return g;
 }
 
-bool titleLevels(float t, float loudness, float *c, float *a) {
+bool titleLevels(float demoTime, float loudness, float *strength, float *lastWeight) {
+    const float t = demoTime;
+    float *c = strength;
+    float *a = lastWeight;
     if (t < 2) {
         *c = 1 - 0.5f * t;
         *a = std::min(4 * t, 1.0f) * std::max(1 - sq(2 * t), 0.0f);
@@ -345,9 +360,9 @@ static float secondGrain(const FrameValues &v) {
     return v.flashAdd + 0.2f * (0.25f * std::sin(pi * v.t) + 0.75f) * v.grainGain;
 }
 
-PassPlan planPasses(const FrameValues &in, int finalVersion) {
+PassPlan planPasses(const FrameValues &values, int finalVersion) {
     PassPlan p = {};
-    FrameValues v = in;
+    FrameValues v = values;
     const float t = v.t;
     p.backdrop = backdropAmount(t, v.glowAdd, v.c[1], &p.backdropAmount);
     p.flash1 = imageFlash(t, 1, finalVersion);
@@ -459,7 +474,7 @@ static void huePass(float t) {
     moskPopState();
 }
 
-static void flashPass(const FlashProgram &p) {
+void flashPass(const FlashProgram &p) {
     moskCopyScreenToTexture(frameCopyTexture);
     moskPushState();
     moskFlatMode(0);
@@ -539,7 +554,8 @@ static void finishPasses(const PassPlan &p, const FrameValues &v) {
     title(v.t, v.loudness);
 }
 
-void drawDirectorPasses(FrameValues *v, int finalVersion) {
+void drawDirectorPasses(FrameValues *values, int finalVersion) {
+    FrameValues *v = values;
     PassPlan plan = planPasses(*v, finalVersion);
     *v = plan.after;
     framePasses(plan, *v);

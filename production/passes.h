@@ -11,21 +11,21 @@
 // One full-picture textured quad, the colour premultiplied by alpha. Unless
 // flags hold TexClamp, the texture's own scales apply first.
 void overlaySprite(Texture *texture, float panX, float panY, float zoom, float scaleX, float scaleY,
-                   float r, float g, float b, float alpha, RenderFlags flags);
+                   float red, float green, float blue, float alpha, RenderFlags flags);
 // Overlays drawn from the frame copy: darkening smeared streaks, added
 // streaks and a tinted echo; a ring of eleven shifted echoes; one echo.
-void overlayStreaks(float a, float x);
-void overlayBurst(float a, float b, float c);
-void overlayAdd(float a);
+void overlayStreaks(float amount, float demoTime);
+void overlayBurst(float amount, float demoTime, float reach);
+void overlayAdd(float alpha);
 
 // What the passes draw, as plain functions of time and frame values ----------
 
-// y = max(x, 0), folded down above 1, never below 0.
-float tri(float x);
+// max(value, 0), folded down above 1, never below 0.
+float tri(float value);
 
 // The overlay layer drawn lightly behind: its amount, or false outside
 // its windows.
-bool backdropAmount(float t, float glowAdd, float c1, float *amount);
+bool backdropAmount(float demoTime, float glowAdd, float c1, float *amount);
 
 // An image flash of the first (layer 1) or second (layer 2) layer: which
 // of the three images (-1: none), its x and its alpha.
@@ -34,7 +34,7 @@ struct ImageFlash {
     float x;
     float alpha;
 };
-ImageFlash imageFlash(float t, int layer, int finalVersion);
+ImageFlash imageFlash(float demoTime, int layer, int finalVersion);
 
 // The streak pass: the rewritten brightness p; which overlays it draws
 // (streaks with amount a, the frame added with alpha p, a burst with
@@ -48,10 +48,10 @@ struct StreakLevels {
     bool setsFlashLevel;
     float flashLevel;
 };
-StreakLevels streakLevels(float t, float brightness);
+StreakLevels streakLevels(float demoTime, float brightness);
 
 // flashLevel after the flash curve of the four beat windows.
-float flashCurve(float t, float flashLevel);
+float flashCurve(float demoTime, float flashLevel);
 
 // The face and data overlays: whether each shows, the face image, and the
 // shaping values h and u.
@@ -62,19 +62,22 @@ struct FaceAndData {
     float h;
     float u;
 };
-FaceAndData faceAndData(float t, float brightness, int finalVersion);
+FaceAndData faceAndData(float demoTime, float brightness, int finalVersion);
 
 // Strength k of the picture overlay (before the beat wobble).
-float pictureOverlayLevel(float t, int finalVersion);
+float pictureOverlayLevel(float demoTime, int finalVersion);
 
 enum PostEffect { PostNone, PostHue, PostFlash };
 // The hue pass wins; the flash pass runs only before 41.5.
-PostEffect choosePostEffect(float t, float syncValue, float flashLevel);
+PostEffect choosePostEffect(float demoTime, float syncValue, float flashLevel);
 struct FlashProgram {
     float strength;
     float nuke;
 };
-FlashProgram flashProgramValues(float t, float flashLevel, float flashAdd);
+FlashProgram flashProgramValues(float demoTime, float flashLevel, float flashAdd);
+// The flash pass: copies the frame into frameCopyTexture and lays the copy
+// back over it through ps_uv with the program's strength and nuke.
+void flashPass(const FlashProgram &program);
 
 // The glow: warm (strong blur, blue smear) or cool (short blur) by window,
 // with its tint and the amount handed to the chain.
@@ -84,11 +87,11 @@ struct GlowLevels {
     float radius;
     float amount;
 };
-GlowLevels glowLevels(float t, float glowAdd);
+GlowLevels glowLevels(float demoTime, float glowAdd);
 
 // The title over the opening and the end: c, the strength of the copies,
 // and A, the extra weight of the last one. False when it is not drawn.
-bool titleLevels(float t, float loudness, float *c, float *a);
+bool titleLevels(float demoTime, float loudness, float *strength, float *lastWeight);
 
 // Everything the passes of one frame draw with, worked out in pass order
 // from the frame values after the scene: each pass sees the values as the
@@ -109,7 +112,7 @@ struct PassPlan {
     GlowLevels glow;
     FrameValues after;  // the values as the passes leave them
 };
-PassPlan planPasses(const FrameValues &v, int finalVersion);
+PassPlan planPasses(const FrameValues &values, int finalVersion);
 
 // Draws every pass in order over the frame just drawn, rewriting v.
-void drawDirectorPasses(FrameValues *v, int finalVersion);
+void drawDirectorPasses(FrameValues *values, int finalVersion);

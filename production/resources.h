@@ -4,7 +4,7 @@
 //
 // Naming: images loaded once are named after their file stem plus Texture
 // ("data/olay2.jpg" -> olay2Texture); a file loaded several times has the
-// scene or a copy index in its names, and each comment says which step of
+// scene or a copy index in its names, and each comment says which part of
 // setupResources made it. "Flipped" loads have scales (1, -1, 1).
 #pragma once
 #include <cstdint>
@@ -30,7 +30,7 @@ extern Texture *dataOverlay2Texture;  // dataoverlay2.jpg
 extern Texture *olay2Texture;         // olay2.jpg
 extern Texture *faceTextures[2];      // { tantoTexture, tantoVihaTexture }
 // The director's image table: flipped sweetjesus_biblikal, _middle2 and
-// _blood, each with its alpha file, in this order (last step).
+// _blood, each with its alpha file, in this order (the last group).
 extern Texture *flashImages[3];
 extern BlurChain *glowChain;
 extern Texture *frameCopyTexture;  // screen-sized render target of every frame

@@ -34,10 +34,10 @@ static Camera blastFieldCamera(const BlastFieldValues &v) {
     return c;
 }
 
-BlastFieldValues blastFieldValues(float x) {
+BlastFieldValues blastFieldValues(float sceneTime) {
     BlastFieldValues v;
-    v.x = x;
-    v.f = fmodf(0.5f * x, 3);
+    v.x = sceneTime;
+    v.f = fmodf(0.5f * sceneTime, 3);
     const float f = v.f;
     v.a = std::min(f, 1.0f);
     v.b = f >= 1 ? (f - 1) * (f - 1) : 0;
@@ -58,7 +58,9 @@ BlastFieldValues blastFieldValues(float x) {
     return v;
 }
 
-bool chainExplosion(int j, const BlastFieldValues &v, BlastExplosion *out) {
+bool chainExplosion(int explosion, const BlastFieldValues &values, BlastExplosion *out) {
+    const int j = explosion;
+    const BlastFieldValues &v = values;
     const float fj = (float)j, start = 1 + fj / 32;
     if (!(v.f > start)) return false;
     float o[3] = {0.2f * sinf(0.942f * pi * fj), 0.25f * sinf(1.342f * pi * fj) + 0.325f,
@@ -81,7 +83,9 @@ bool chainExplosion(int j, const BlastFieldValues &v, BlastExplosion *out) {
     return true;
 }
 
-bool poolExplosion(int i, const BlastFieldValues &v, BlastExplosion *out) {
+bool poolExplosion(int explosion, const BlastFieldValues &values, BlastExplosion *out) {
+    const int i = explosion;
+    const BlastFieldValues &v = values;
     const float f = v.f, start = 0.925f + 0.05f * (float)i;
     if (!(v.g > 0 && v.side > 0 && f > start)) return false;
     out->start = start;
@@ -94,12 +98,15 @@ bool poolExplosion(int i, const BlastFieldValues &v, BlastExplosion *out) {
     return true;
 }
 
-bool bandsShown(const BlastFieldValues &v) {
-    const float m = fmodf(v.b, 3);
+bool bandsShown(const BlastFieldValues &values) {
+    const float m = fmodf(values.b, 3);
     return !(m >= 1.75f && m <= 2.5f);
 }
 
-float whiteBandIntensity(const BlastFieldValues &v) { return 2 * v.b * v.b * v.b; }
+float whiteBandIntensity(const BlastFieldValues &values) {
+    const BlastFieldValues &v = values;
+    return 2 * v.b * v.b * v.b;
+}
 
 // The terms of the shock that every vertex shares at time t.
 struct ShockTerms {
@@ -130,14 +137,15 @@ static void shockPoint(const ShockTerms &k, const float *p, float q, float *out)
     out[2] = p[2] * M;
 }
 
-void shockwaveDeform(float *out, float t, const float *p, const float *, float, float q) {
-    shockPoint(shockTerms(t), p, q, out);
+void shockwaveDeform(float *out, float sinceShock, const float *position, const float *, float,
+                     float strength) {
+    shockPoint(shockTerms(sinceShock), position, strength, out);
 }
 
-void shockwaveDeformAll(float *out, float t, const float *p, const float *, int count, float,
-                        float q) {
-    const ShockTerms k = shockTerms(t);
-    for (int v = 0; v < count; v++) shockPoint(k, p + 3 * v, q, out + 3 * v);
+void shockwaveDeformAll(float *out, float sinceShock, const float *p, const float *, int count,
+                        float, float strength) {
+    const ShockTerms k = shockTerms(sinceShock);
+    for (int v = 0; v < count; v++) shockPoint(k, p + 3 * v, strength, out + 3 * v);
 }
 
 static void drawCall(const BlastExplosion &e, const BlastFieldValues &v) {
@@ -344,8 +352,8 @@ static void drawBands(const BlastFieldValues &v) {
     moskDrawSprite(blackbandTexture, pan, 0, 1, 0.040625f, 1, 18, 1.0f, BlendMultiply | flat);
 }
 
-void sceneBlastField(float x) {
-    const BlastFieldValues v = blastFieldValues(x);
+void sceneBlastField(float sceneTime) {
+    const BlastFieldValues v = blastFieldValues(sceneTime);
     const bool above = v.side > 0;
     moskSetCamera(&v.camera);
     moskFillScreen(v.background, 0);
@@ -369,7 +377,7 @@ void sceneBlastField(float x) {
         const float centre[3] = {eye[0], eye[1] - 2 * (1 - v.a * v.a), eye[2]};
         const float aim[3] = {0, 0, 0}, drift[3] = {0, 2 * G + 5, 0},
                     box[3] = {1.275f, 0.4f, 1.275f};
-        drawDriftingDust(x, v.camera, centre, aim, drift, box, 1.5f - 2 * G);
+        drawDriftingDust(sceneTime, v.camera, centre, aim, drift, box, 1.5f - 2 * G);
     }
     drawBands(v);
     glPopMatrix();

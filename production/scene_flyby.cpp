@@ -24,7 +24,8 @@ static void drawShip(float x, float y, float z, float heading) {
     glPopMatrix();
 }
 
-void sceneFlyby(float x) {
+void sceneFlyby(float sceneTime) {
+    const float x = sceneTime;
     float p = 1.0f - clamp01(x - 0.235f), q = 1.0f - clamp01(x - 0.525f),
           r = 1.0f - clamp01(x - 0.05f);
     p = 1.0f - p * p * p;

@@ -58,7 +58,8 @@ static Camera machineCamera2(const MachineValues &v) {
     return c;
 }
 
-MachineValues machineValues(float x, float fl, float ac) {
+MachineValues machineValues(float sceneTime, float fl, float ac) {
+    const float x = sceneTime;
     MachineValues v;
     v.x = x;
     v.fl = fl;
@@ -93,9 +94,13 @@ MachineValues machineValues(float x, float fl, float ac) {
     return v;
 }
 
-const Camera &passCamera(const MachineValues &v) { return v.h ? v.camera2 : v.camera1; }
+const Camera &passCamera(const MachineValues &values) {
+    const MachineValues &v = values;
+    return v.h ? v.camera2 : v.camera1;
+}
 
-void machineBackground(const MachineValues &v, int pass, float out[4]) {
+void machineBackground(const MachineValues &values, int pass, float out[4]) {
+    const MachineValues &v = values;
     const float g = v.g, s = v.s, q = v.q;
     if (pass == 1) {
         out[0] = 0.2f + 0.2f * g;
@@ -114,16 +119,17 @@ void machineBackground(const MachineValues &v, int pass, float out[4]) {
     out[3] = 1;
 }
 
-float machineFogEnd(const MachineValues &v) {
-    return 95 + 20.9f * sinf(pi * v.x * 0.25f) - 60 * v.s;
+float machineFogEnd(const MachineValues &values) {
+    return 95 + 20.9f * sinf(pi * values.x * 0.25f) - 60 * values.s;
 }
 
-bool centreShipShown(const MachineValues &v, float *scale) {
-    *scale = 1.1f - 11 * v.g;
-    return v.g <= 0.1f;
+bool centreShipShown(const MachineValues &values, float *scale) {
+    *scale = 1.1f - 11 * values.g;
+    return values.g <= 0.1f;
 }
 
-bool shipBlast(int ship, const MachineValues &v, int finalVersion, ShipBlast *out) {
+bool shipBlast(int ship, const MachineValues &values, int finalVersion, ShipBlast *out) {
+    const MachineValues &v = values;
     const float threshold = ship == 0 ? 0.1f : 0.1125f;
     if (!finalVersion || !(v.s > threshold)) return false;
     const float d = 1 - 2 * (v.s - threshold), Q = std::max(0.0f, d), nq = 1 - Q;
@@ -145,7 +151,9 @@ bool shipBlast(int ship, const MachineValues &v, int finalVersion, ShipBlast *ou
     return true;
 }
 
-bool breakupExplosion(int i, const MachineValues &v, MachineExplosion *out) {
+bool breakupExplosion(int explosion, const MachineValues &values, MachineExplosion *out) {
+    const int i = explosion;
+    const MachineValues &v = values;
     const float fi = (float)i;
     if (!(v.s > 0) || !(v.s > fi / 64)) return false;
     const float *c = pieceCentres[i % 8], *a = pieceAxes[i % 8];
@@ -163,7 +171,9 @@ bool breakupExplosion(int i, const MachineValues &v, MachineExplosion *out) {
     return true;
 }
 
-bool closeUpExplosion(int i, const MachineValues &v, MachineExplosion *out) {
+bool closeUpExplosion(int explosion, const MachineValues &values, MachineExplosion *out) {
+    const int i = explosion;
+    const MachineValues &v = values;
     const float fi = (float)i, now = v.ac + 0.05f;
     if (!v.h || !(now > fi / 32)) return false;
     out->start = fi / 32;
@@ -180,12 +190,15 @@ bool closeUpExplosion(int i, const MachineValues &v, MachineExplosion *out) {
     return true;
 }
 
-float shaftAlpha(const MachineValues &v, int i) {
+float shaftAlpha(const MachineValues &values, int copy) {
+    const MachineValues &v = values;
+    const int i = copy;
     const float fade = 1 - 0.1f * (float)i;
     return (0.2f * v.g + 0.1f) * fade * v.e + 1.5f * fade * v.q;
 }
 
-void machineDustDrift(const MachineValues &v, float out[3]) {
+void machineDustDrift(const MachineValues &values, float out[3]) {
+    const MachineValues &v = values;
     const float d = clampf(4 * (v.s - 0.1875f), 0, 1);
     out[0] = 0;
     out[1] = 0.5f * d - 3 + 2 * v.r;
@@ -378,8 +391,8 @@ static void drawPass(const MachineValues &v, int pass, int finalVersion) {
     }
 }
 
-void sceneMachineBreakup(float x, float fl, float ac, int) {
-    const MachineValues v = machineValues(x, fl, ac);
+void sceneMachineBreakup(float sceneTime, float fl, float ac, int) {
+    const MachineValues v = machineValues(sceneTime, fl, ac);
     const int finalVersion = screenInfo.finalVersion;
     drawPass(v, 0, finalVersion);
     moskCopyScreenToTexture(shaftTexture);

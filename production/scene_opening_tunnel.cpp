@@ -13,6 +13,10 @@
 #include "production/resources.h"
 #include "production/scenes.h"
 
+OpeningTunnelState openingTunnel;
+
+void resetOpeningTunnel() { openingTunnel = OpeningTunnelState{}; }
+
 namespace {
 
 const double pi = 3.14159265358979323846;
@@ -256,7 +260,7 @@ void wallRing(const RingBend &rb, const float *radius, float push, float depth, 
         __m128 z = _mm_add_ps(depths, _mm_loadu_ps(places.depthNoise + i));
         __m128 bx, by;
         fourBends(rb, z, &bx, &by);
-        storeFourXyz(_mm_add_ps(x, bx), _mm_add_ps(y, by), z, tunnelParticles.positions + 3 * i);
+        storeFourXyz(_mm_add_ps(x, bx), _mm_add_ps(y, by), z, openingTunnel.positions + 3 * i);
     }
 }
 
@@ -264,7 +268,7 @@ void wallRing(const RingBend &rb, const float *radius, float push, float depth, 
 // where it was toward its target, m = min(gather - 0.000025 i, 1) > 0,
 // four particles (twelve floats) at a time.
 void gatherRing(float gather, int first) {
-    float *p = tunnelParticles.positions + 3 * first;
+    float *p = openingTunnel.positions + 3 * first;
     const float *target = tunnelParticles.targets + 3 * first;
     const __m128 step = _mm_set1_ps(0.000025f), one = _mm_set1_ps(1.0f);
     for (int k = 0; k < ringSize; k += 4, p += 12, target += 12) {
@@ -324,9 +328,12 @@ void drawTunnelBox(float x) {
 
 }  // namespace
 
-void tunnelBend(float z, float x, float *bx, float *by) { bendBy(bendAt(x), z, bx, by); }
+void tunnelBend(float depth, float sceneTime, float *bx, float *by) {
+    bendBy(bendAt(sceneTime), depth, bx, by);
+}
 
-void tunnelBackground(float x, float colour[4]) {
+void tunnelBackground(float sceneTime, float colour[4]) {
+    const float x = sceneTime;
     float b = 0.25f * (float)std::sin(12.0 * pi * x) + 0.75f;
     colour[0] = 0.5f * (0.025f * b * b + 0.05f);
     colour[1] = 0.525f * (0.0325f * b * b + 0.065f);
@@ -340,7 +347,8 @@ void tunnelBackground(float x, float colour[4]) {
     }
 }
 
-Camera tunnelCamera(float x) {
+Camera tunnelCamera(float sceneTime) {
+    const float x = sceneTime;
     float a = 0.45f * (float)std::sin(4.0 * pi * x) + 0.55f;
     float b = 0.25f * (float)std::sin(12.0 * pi * x) + 0.75f;
     float d = x >= 2.0f ? (x - 2.0f) * (x - 2.0f) : 0.0f;
@@ -365,27 +373,28 @@ Camera tunnelCamera(float x) {
     return c;
 }
 
-float tunnelGatherAmount(float gather, int i) {
-    float m = gather - 0.000025f * (float)i;
+float tunnelGatherAmount(float gather, int particle) {
+    float m = gather - 0.000025f * (float)particle;
     return m > 0.0f ? std::fmin(m, 1.0f) : 0.0f;
 }
 
-float tunnelBoxScale(float x) { return 20.0f * boxCube(x); }
+float tunnelBoxScale(float sceneTime) { return 20.0f * boxCube(sceneTime); }
 
 int tunnelSpriteRow(int32_t gridValue) {
     int row = gridValue >> 6;
     return row > 7 ? 7 : row;
 }
 
-int tunnelTextValue(int f, int l, int m) {
+int tunnelTextValue(int scroll, int line, int column) {
     const int64_t w = textImageWidth, h = textImageHeight;
-    int64_t index = w * (h - (int64_t)l * h / textLines) + f + 137 - m;
+    int64_t index = w * (h - (int64_t)line * h / textLines) + scroll + 137 - column;
     return index >= 0 && index < w * h ? textImage[index] : 0;
 }
 
-int tunnelTextScroll(float x) { return (int)(1000.0f * x) % textImageWidth; }
+int tunnelTextScroll(float sceneTime) { return (int)(1000.0f * sceneTime) % textImageWidth; }
 
-void updateTunnelParticles(float x, float scroll, float gather) {
+void updateTunnelParticles(float sceneTime, float scroll, float gather) {
+    const float x = sceneTime;
     preparePlaces();
     buildRowGrid(x);
     float radius[ringSize];
@@ -422,7 +431,7 @@ void updateTunnelParticles(float x, float scroll, float gather) {
             RingBend rb = ringBend(depth);
             for (int k = 0; k < ringSize; k++) {
                 int i = first + k;
-                float *p = tp.positions + 3 * i;
+                float *p = openingTunnel.positions + 3 * i;
                 float m = tunnelGatherAmount(gather, i);
                 if (m > 0.0f) {
                     const float *target = tp.targets + 3 * i;
@@ -437,9 +446,9 @@ void updateTunnelParticles(float x, float scroll, float gather) {
     }
 }
 
-void printTunnelText(float x) {
+void printTunnelText(float sceneTime) {
     TunnelParticles &tp = tunnelParticles;
-    int f = tunnelTextScroll(x);
+    int f = tunnelTextScroll(sceneTime);
     for (int l = 0; l < textLines; l++) {
         for (int m = 0; m < textLines; m++) {
             int p = textFirst + textLines * l + m;
@@ -451,7 +460,8 @@ void printTunnelText(float x) {
     tp.sizes[afterText] *= 0.25f;
 }
 
-void sceneOpeningTunnel(float x, float brightness, int) {
+void sceneOpeningTunnel(float sceneTime, float brightness, int) {
+    const float x = sceneTime;
     float background[4];
     tunnelBackground(x, background);
     glPushMatrix();
@@ -464,8 +474,9 @@ void sceneOpeningTunnel(float x, float brightness, int) {
     moskBindTexturePair(sentinelTexture, 0, uvtest_envi, TexSphereMap, BlendMultiply);
     drawTunnelBox(x);
     TunnelParticles &tp = tunnelParticles;
-    moskComputeFade(tunnelWallSheet, tp.positions, tp.fade, tunnelParticleCount, &camera, 1.0f);
-    moskDrawSpriteParticles(tunnelWallSheet, tp.positions, nullptr, tp.sizes, tp.colours,
+    const float *positions = openingTunnel.positions;
+    moskComputeFade(tunnelWallSheet, positions, tp.fade, tunnelParticleCount, &camera, 1.0f);
+    moskDrawSpriteParticles(tunnelWallSheet, positions, nullptr, tp.sizes, tp.colours,
                             tunnelParticleCount, &camera, tp.fade, tp.rows, 0.6f, brightness,
                             SpriteSort | SpriteRotate | SpriteKeep, BlendAlpha);
     glPopMatrix();

@@ -41,7 +41,9 @@ static void tubeCamera(float x, int f, const TubeView &v, Camera *c) {
     c->roll = 7.0f * x - 40.0f;
 }
 
-TubeView organicTubeView(float x, int f) {
+TubeView organicTubeView(float sceneTime, int figure) {
+    const float x = sceneTime;
+    const int f = figure;
     TubeView v;
     double c = clamp01(x / 8.0f);
     v.c = (float)c;
@@ -53,8 +55,8 @@ TubeView organicTubeView(float x, int f) {
     return v;
 }
 
-void tubeTint(float x, float out[3]) {
-    float a = 1.25f * pi * x;
+void tubeTint(float sceneTime, float out[3]) {
+    float a = 1.25f * pi * sceneTime;
     out[0] = 1.0f + 0.25f * sinf(a + 0.333f);
     out[1] = 1.0f + 0.15f * sinf(a + 0.666f);
     out[2] = 1.0f + 0.4f * sinf(a);
@@ -77,23 +79,23 @@ void reshapeTube(float phase, const float *basePositions, const float *baseTexCo
     }
 }
 
-void applyTubeSegment(int s, float x) {
+void applyTubeSegment(int segment, float sceneTime) {
     glScalef(1.0f, 1.0f, 0.3f);
-    glRotatef(90.0f * x, 0.0f, 0.0f, 1.0f);
-    glTranslatef(0.0f, 0.0f, 32.0f * (float)s - 16.0f);
+    glRotatef(90.0f * sceneTime, 0.0f, 0.0f, 1.0f);
+    glTranslatef(0.0f, 0.0f, 32.0f * (float)segment - 16.0f);
     glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
     glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
 }
 
-void figureLightColour(float x, bool finalVersion, float out[3]) {
+void figureLightColour(float sceneTime, bool finalVersion, float out[3]) {
     out[0] = out[1] = out[2] = 1.0f;
     if (!finalVersion) return;
-    out[0] = 0.5f + 0.1f * sinf(2.0f * pi * x);
-    out[1] = 0.5f + 0.1f * cosf(3.0f * pi * x);
+    out[0] = 0.5f + 0.1f * sinf(2.0f * pi * sceneTime);
+    out[1] = 0.5f + 0.1f * cosf(3.0f * pi * sceneTime);
     out[2] = 0.0f;
 }
 
-float tubeSplatterTime(float x) { return (float)((double)x - 0.025); }
+float tubeSplatterTime(float sceneTime) { return (float)((double)sceneTime - 0.025); }
 
 // Reshapes the tube in place and recompiles its one display list; the
 // normals stay those of the plain cylinder.
@@ -127,23 +129,6 @@ static void drawTubeSegments(float x, const Camera &camera) {
     }
 }
 
-static SentinelStrands tendrils;
-static float tendrilFade[sentinelStrandParticles];
-static int32_t tendrilNumbers[sentinelStrandParticles];
-
-void drawTendrils(Camera camera, float x) {
-    computeSentinelStrands(x, &tendrils);
-    drawStrandOrbsAndLines(tendrils);
-    for (int i = 0; i < sentinelStrandParticles; i++) {
-        tendrilFade[i] = 0.0f;
-        tendrilNumbers[i] = 0;
-    }
-    moskDrawSpriteParticles(strandSheet2, tendrils.positions[0], nullptr, tendrils.sizes,
-                            tendrils.colours[0], sentinelStrandParticles, &camera, tendrilFade,
-                            tendrilNumbers, 0.36f, 0.5f, SpriteSort | SpriteKeep,
-                            BlendAlpha | NoDepthWrite);
-}
-
 // The figure hanging in the tube: body, flowers, eyes and streamers.
 static void drawTubeFigure(float x, const Camera &camera) {
     bool final = screenInfo.finalVersion != 0;
@@ -168,11 +153,13 @@ static void drawTubeFigure(float x, const Camera &camera) {
     glPopMatrix();
     drawFigureEyes(x);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    drawTendrils(camera, x);
+    drawSentinelStrands(x, camera, SpriteSort | SpriteKeep);
     glPopMatrix();
 }
 
-void sceneOrganicTube(float x, int, int f) {
+void sceneOrganicTube(float sceneTime, int, int figure) {
+    const float x = sceneTime;
+    const int f = figure;
     static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     static const float fog[4] = {0.5f, 0.7f, 1.0f, 1.0f};
     TubeView v = organicTubeView(x, f);

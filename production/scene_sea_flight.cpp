@@ -19,7 +19,8 @@ static const float pi = 3.14159265358979f;
 
 static float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-float seaBrightness(float x) {
+float seaBrightness(float sceneTime) {
+    const float x = sceneTime;
     const float a = 0.925f + 0.15f, b = a + 0.65f;
     if (x < 0.925f) return x / 0.925f;
     if (x < a) {
@@ -33,20 +34,21 @@ float seaBrightness(float x) {
     return 1;
 }
 
-void seaExplosionPoint(int i, float out[3]) {
-    if (i == 47) {
+void seaExplosionPoint(int explosion, float out[3]) {
+    if (explosion == 47) {
         out[0] = -0.4f, out[1] = 0.75f, out[2] = 17;
         return;
     }
-    const float f = 0.1f * (float)i * pi;
+    const float f = 0.1f * (float)explosion * pi;
     out[0] = 9 * sinf(f * 9.42f);
     out[1] = 4 * sinf(f * 13.42f);
     out[2] = 14 * cosf(f * 7.42f);
 }
 
-float seaExplosionStart(int i) { return 2 + (float)i / 16; }
+float seaExplosionStart(int explosion) { return 2 + (float)explosion / 16; }
 
-SeaNearPass seaNearPass(float x, const float eye[3]) {
+SeaNearPass seaNearPass(float sceneTime, const float eye[3]) {
+    const float x = sceneTime;
     for (int i = 0; i < seaExplosionCount; i++) {
         const float start = seaExplosionStart(i);
         if (!(start < x && x < 2 + (float)(i + 2) / 16)) continue;
@@ -100,7 +102,8 @@ static void seaColours(SeaFlightValues &v) {
     std::copy(seaFog, seaFog + 4, v.seaFog);
 }
 
-SeaFlightValues seaFlightValues(float x) {
+SeaFlightValues seaFlightValues(float sceneTime) {
+    const float x = sceneTime;
     SeaFlightValues v = {};
     v.x = x;
     v.O = std::max(0.0f, 1 - 0.5f * x);
@@ -130,7 +133,9 @@ SeaFlightValues seaFlightValues(float x) {
     return v;
 }
 
-Mesh *seaPanelMesh(int i, int j, int kind) {
+Mesh *seaPanelMesh(int side, int place, int kind) {
+    const int i = side;
+    const int j = place;
     Mesh *const upper[4] = {panelMeshB, panelMeshC, panelMeshD, panelMeshA};
     Mesh *const lowerOrFloor[4] = {panelMeshD, panelMeshB, panelMeshC, panelMeshA};
     if (kind < 2) {
@@ -288,7 +293,8 @@ static void drawExplosionChain(const SeaFlightValues &v) {
     }
 }
 
-void sceneSeaFlight(float x, int) {
+void sceneSeaFlight(float sceneTime, int) {
+    const float x = sceneTime;
     const SeaFlightValues v = seaFlightValues(x);
     moskSetCamera(&v.camera);
     moskFillScreen(v.background, 0);

@@ -15,7 +15,8 @@ static float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 // fmodf(v, 1) for v >= 0, without the library call: the difference is exact.
 static float fraction(float v) { return v - floorf(v); }
 
-SentinelView sentinelView(float x) {
+SentinelView sentinelView(float sceneTime) {
+    const float x = sceneTime;
     SentinelView v;
     float s = x / 3.0f, s2 = s * s, s4 = s2 * s2;
     v.s = s;
@@ -85,7 +86,8 @@ static void strandPlace(float x, const Strand &j, int k, const StrandPlace &plac
     out[2] = place.z;
 }
 
-void computeSentinelStrands(float x, SentinelStrands *out) {
+void computeSentinelStrands(float sceneTime, SentinelStrands *out) {
+    const float x = sceneTime;
     StrandPlace places[sentinelStrandLength];
     strandPlaces(x, places);
     for (int j = 0; j < sentinelStrandCount; j++) {
@@ -110,9 +112,9 @@ void computeSentinelStrands(float x, SentinelStrands *out) {
     }
 }
 
-int sentinelLineParticles(int j, int out[sentinelStrandLength]) {
+int sentinelLineParticles(int strand, int out[sentinelStrandLength]) {
     int n = 0;
-    for (int w = sentinelStrandLength * j; w < sentinelStrandLength * (j + 1); w++)
+    for (int w = sentinelStrandLength * strand; w < sentinelStrandLength * (strand + 1); w++)
         if (w % 16 == 0) out[n++] = w;
     return n;
 }
@@ -158,9 +160,9 @@ void drawEyesTurned(float turn) {
     }
 }
 
-void drawFigureEyes(float x) {
+void drawFigureEyes(float sceneTime) {
     glColor3f(1.0f, 1.0f, 1.0f);
-    drawEyesTurned(35.0f * sinf(3.0f * pi * x));
+    drawEyesTurned(35.0f * sinf(3.0f * pi * sceneTime));
 }
 
 // Figure, flowers and eyes in the figure's frame.
@@ -179,13 +181,8 @@ static void drawSentinel(float x, const Camera &camera) {
     glPopMatrix();
 }
 
-static SentinelStrands strands;
-static float strandFade[sentinelStrandParticles];
-static int32_t strandNumbers[sentinelStrandParticles];
-
-// An orb near the end of every odd strand, and a thin line along each (also
-// the organic tube's streamers).
-void drawStrandOrbsAndLines(const SentinelStrands &s) {
+// An orb near the end of every odd strand, and a thin line along each.
+static void drawStrandOrbsAndLines(const SentinelStrands &s) {
     int places[sentinelStrandLength];
     int n = sentinelOrbParticles(places);
     for (int i = 0; i < n; i++) {
@@ -210,7 +207,24 @@ void drawStrandOrbsAndLines(const SentinelStrands &s) {
     }
 }
 
-void sceneSentinel(float x) {
+static SentinelStrands strands;
+static float strandFade[sentinelStrandParticles];
+static int32_t strandNumbers[sentinelStrandParticles];
+
+void drawSentinelStrands(float sceneTime, const Camera &camera, uint32_t particleFlags) {
+    computeSentinelStrands(sceneTime, &strands);
+    drawStrandOrbsAndLines(strands);
+    for (int i = 0; i < sentinelStrandParticles; i++) {
+        strandFade[i] = 0.0f;
+        strandNumbers[i] = 0;
+    }
+    moskDrawSpriteParticles(strandSheet2, strands.positions[0], nullptr, strands.sizes,
+                            strands.colours[0], sentinelStrandParticles, &camera, strandFade,
+                            strandNumbers, 0.36f, 0.5f, particleFlags, BlendAlpha | NoDepthWrite);
+}
+
+void sceneSentinel(float sceneTime) {
+    const float x = sceneTime;
     SentinelView v = sentinelView(x);
     moskFillScreen(v.background, 0);
     moskSetFog(v.background, 0.0f, v.fogEnd);
@@ -218,14 +232,6 @@ void sceneSentinel(float x) {
     glPushMatrix();
     drawCorridor(x, 0);
     drawSentinel(x, v.camera);
-    computeSentinelStrands(x, &strands);
-    drawStrandOrbsAndLines(strands);
-    for (int i = 0; i < sentinelStrandParticles; i++) {
-        strandFade[i] = 0.0f;
-        strandNumbers[i] = 0;
-    }
-    moskDrawSpriteParticles(strandSheet2, strands.positions[0], nullptr, strands.sizes,
-                            strands.colours[0], sentinelStrandParticles, &v.camera, strandFade,
-                            strandNumbers, 0.36f, 0.5f, SpriteSort, BlendAlpha | NoDepthWrite);
+    drawSentinelStrands(x, v.camera, SpriteSort);
     glPopMatrix();
 }

@@ -17,9 +17,10 @@ SparkParticles sparkParticles;
 
 static const float pi = 3.14159265358979f;
 
-float shrineDip(float U, float I, int finalVersion) {
-    if (!finalVersion || !(std::fabs(U - 1.8f) < 1.0f)) return I;
-    return (std::fabs(std::cos(std::fabs(U - 1.8f - 1.0f) * 0.5f * pi)) * 0.92f + 0.08f) * I;
+float shrineDip(float sinceFlash, float brightness, int finalVersion) {
+    if (!finalVersion || !(std::fabs(sinceFlash - 1.8f) < 1.0f)) return brightness;
+    return (std::fabs(std::cos(std::fabs(sinceFlash - 1.8f - 1.0f) * 0.5f * pi)) * 0.92f + 0.08f) *
+           brightness;
 }
 
 // The light's ramp-in over the clock E (T at the start; |U - 1.9| for the
@@ -33,7 +34,10 @@ static void rampLight(float E, float L[3]) {
     }
 }
 
-void shrineLight(float T, float U, int finalVersion, float L[3]) {
+void shrineLight(float sinceStart, float sinceFlash, int finalVersion, float out[3]) {
+    const float T = sinceStart;
+    const float U = sinceFlash;
+    float *L = out;
     float phase = finalVersion ? -0.4712374f : 0.0f;
     float a3 = -0.75f * T * pi + 2.57609777594363f + phase;
     L[0] = std::sin(a3) * 1.2325f;
@@ -68,7 +72,10 @@ static Camera shrineCamera(float T, float U) {
     return c;
 }
 
-ShrineView shrineView(float T, float U, float I, int finalVersion) {
+ShrineView shrineView(float sinceStart, float sinceFlash, float brightness, int finalVersion) {
+    const float T = sinceStart;
+    const float U = sinceFlash;
+    const float I = brightness;
     ShrineView v;
     v.I = shrineDip(U, I, finalVersion);
     v.camera = shrineCamera(T, U);
@@ -86,18 +93,24 @@ ShrineView shrineView(float T, float U, float I, int finalVersion) {
     return v;
 }
 
-float rippleTime(float U) { return U >= 1.0f && U < 3.0f ? U - 1.0f : U; }
+float rippleTime(float sinceFlash) {
+    const float U = sinceFlash;
+    return U >= 1.0f && U < 3.0f ? U - 1.0f : U;
+}
 
-float rippleHeight(float w, float x, float z) {
+float rippleHeight(float rippleClock, float x, float z) {
+    const float w = rippleClock;
     if (!(w > 0.0f && w < 2.0f)) return 0.0f;
     float K = 10.0f * w - (x * x + z * z);
     if (!(K > 0.0f && K < 2.0f)) return 0.0f;
     return std::sin(K * pi) * 0.06f * (2.0f - w) * 0.5f;
 }
 
-bool sparksShown(float U, int finalVersion) { return !finalVersion || !(U > 1.9f); }
+bool sparksShown(float sinceFlash, int finalVersion) {
+    return !finalVersion || !(sinceFlash > 1.9f);
+}
 
-void updateSparks(float lx, float ly, float lz, float T) {
+void updateSparks(float lx, float ly, float lz, float sinceStart) {
     bool final = screenInfo.finalVersion != 0;
     SparkParticles &s = sparkParticles;
     s.positions[0] = lx;
@@ -107,7 +120,7 @@ void updateSparks(float lx, float ly, float lz, float T) {
     if (final)
         for (int a = 0; a < 4; a++) s.colours[a] = 1.0f;
     float P = final ? 0.15f : 0.075f;
-    float h = final ? T * 1.5f : T * 0.75f;
+    float h = final ? sinceStart * 1.5f : sinceStart * 0.75f;
     const float light[3] = {lx, ly, lz};
     for (int i = 1; i < sparkCount; i++) {
         h = (float)(h + 59.257 * i);
@@ -246,7 +259,10 @@ static void drawSparks(const ShrineView &v, float T, float U, bool final) {
     if (final) glEnable(GL_FOG);
 }
 
-void sceneShrine(float T, float U, float I) {
+void sceneShrine(float sinceStart, float sinceFlash, float brightness) {
+    const float T = sinceStart;
+    const float U = sinceFlash;
+    const float I = brightness;
     bool final = screenInfo.finalVersion != 0;
     ShrineView v = shrineView(T, U, I, final);
     moskSetCamera(&v.camera);

@@ -1,6 +1,7 @@
 // The shrine's values as functions of its two local times, so that the
 // scene (sceneShrine, production/scenes.h) and its tests read the same
-// numbers: T = t - 41.5, U = t - 43, I the director's growth brightness.
+// numbers: sinceStart T = t - 41.5, sinceFlash U = t - 43, and brightness
+// I, the director's growth brightness.
 #pragma once
 #include "engine/renderstate.h"
 #include "production/shrine_state.h"
@@ -13,19 +14,19 @@ struct ShrineView {
     float light[3];
     float brie;  // the pillars' reflection strength, 0 ... 1
 };
-ShrineView shrineView(float T, float U, float I, int finalVersion);
+ShrineView shrineView(float sinceStart, float sinceFlash, float brightness, int finalVersion);
 
 // I dimmed to 8 % at U = 1.8 in the final edition, unchanged elsewhere.
-float shrineDip(float U, float I, int finalVersion);
+float shrineDip(float sinceFlash, float brightness, int finalVersion);
 // The moving light: ramped in from the origin over T < 0.75; in the final
 // edition faded back toward U = 1.9 and a dim constant after it.
-void shrineLight(float T, float U, int finalVersion, float out[3]);
+void shrineLight(float sinceStart, float sinceFlash, int finalVersion, float out[3]);
 // The ripple clock w: one ring for 0 < U < 1, a second for 1 <= U < 3.
-float rippleTime(float U);
+float rippleTime(float sinceFlash);
 // Height of the ground at (x, z) under the ring at w.
-float rippleHeight(float w, float x, float z);
+float rippleHeight(float rippleClock, float x, float z);
 // Sparks are drawn unless the final edition has passed U = 1.9.
-bool sparksShown(float U, int finalVersion);
+bool sparksShown(float sinceFlash, int finalVersion);
 
 struct SparkParticles {
     float positions[sparkCount * 3];
@@ -35,4 +36,4 @@ struct SparkParticles {
 extern SparkParticles sparkParticles;
 // Rebuilds the sparks around the light (lx, ly, lz) at T for the edition
 // in screenInfo.
-void updateSparks(float lx, float ly, float lz, float T);
+void updateSparks(float lx, float ly, float lz, float sinceStart);

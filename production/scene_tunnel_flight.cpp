@@ -64,7 +64,8 @@ static float craftSize(float x) {
     return V * (1.0f - 0.125f * (1.0f - w * w * w * w));
 }
 
-TunnelFlightValues tunnelFlightValues(float x) {
+TunnelFlightValues tunnelFlightValues(float sceneTime) {
+    const float x = sceneTime;
     TunnelFlightValues v;
     v.d = sinf(pi * x * 0.5f);
     v.e = 50.0f * v.d * v.d * v.d - 5.0f;
@@ -97,7 +98,9 @@ static void setVector(float *out, float a, float b, float c) {
     out[2] = c;
 }
 
-Camera tunnelFlightCamera(float x, const TunnelFlightValues &v) {
+Camera tunnelFlightCamera(float sceneTime, const TunnelFlightValues &values) {
+    const float x = sceneTime;
+    const TunnelFlightValues &v = values;
     Camera c = moskDefaultCamera(1.0f);
     c.nearClip = 0.03f;
     c.farClip = 1000.0f;
@@ -127,7 +130,10 @@ Camera tunnelFlightCamera(float x, const TunnelFlightValues &v) {
     return c;
 }
 
-void tunnelFlightBackground(float x, const TunnelFlightValues &v, float colour[4], float *fogEnd) {
+void tunnelFlightBackground(float sceneTime, const TunnelFlightValues &values, float colour[4],
+                            float *fogEnd) {
+    const float x = sceneTime;
+    const TunnelFlightValues &v = values;
     colour[0] = (0.2f + 0.2f * v.P) * (1.35f + 0.1f * v.B);
     colour[1] = (0.25f + 0.3f * v.P) * (1.35f - 0.05f * v.B);
     colour[2] = (0.3f + 0.4f * v.P) * (1.35f - 0.05f * v.B);
@@ -135,13 +141,16 @@ void tunnelFlightBackground(float x, const TunnelFlightValues &v, float colour[4
     *fogEnd = (95.0f + 50.9f * sinf(pi * x * 0.25f)) * (0.001f + 0.999f * v.F);
 }
 
-float tunnelWidth(float x) {
-    if (x >= orbitTime) return 1.0f;
-    float c = fmaxf(0.0f, (x - 0.7f) / 3.0f);
+float tunnelWidth(float sceneTime) {
+    if (sceneTime >= orbitTime) return 1.0f;
+    float c = fmaxf(0.0f, (sceneTime - 0.7f) / 3.0f);
     return 2.0f - 0.33f * c * c;
 }
 
-RingPlacement tunnelRing(int i, float x, const TunnelFlightValues &v) {
+RingPlacement tunnelRing(int ring, float sceneTime, const TunnelFlightValues &values) {
+    const int i = ring;
+    const float x = sceneTime;
+    const TunnelFlightValues &v = values;
     RingPlacement r;
     float fi = (float)i;
     r.spin = 37.0f * fi + 45.0f * x;
@@ -153,9 +162,9 @@ RingPlacement tunnelRing(int i, float x, const TunnelFlightValues &v) {
     return r;
 }
 
-int strandLineParticles(int j, int *indices) {
+int strandLineParticles(int strand, int *indices) {
     int n = 0;
-    for (int k = 0; k < strandLength; k += strandLineStep) indices[n++] = strandLength * j + k;
+    for (int k = 0; k < strandLength; k += strandLineStep) indices[n++] = strandLength * strand + k;
     return n;
 }
 
@@ -348,8 +357,10 @@ static void strandWaves(int j, float x, float M, StrandWaves *out) {
     }
 }
 
-void strandParticles(float x, const TunnelFlightValues &v, float *positions, float *sizes,
-                     float *colours) {
+void strandParticles(float sceneTime, const TunnelFlightValues &values, float *positions,
+                     float *sizes, float *colours) {
+    const float x = sceneTime;
+    const TunnelFlightValues &v = values;
     StrandPlace places[strandLength];
     for (int k = 0; k < strandLength; k++) places[k] = strandPlace(k, x, v);
     const float M = 0.5f * (0.51f + 0.49f * sinf(x * pi * 0.5f));
@@ -437,7 +448,8 @@ static void drawClosingElements(float x, const Camera &camera) {
     }
 }
 
-void sceneTunnelFlight(float x, int) {
+void sceneTunnelFlight(float sceneTime, int) {
+    const float x = sceneTime;
     const TunnelFlightValues v = tunnelFlightValues(x);
     const Camera camera = tunnelFlightCamera(x, v);
     moskSetCamera(&camera);

@@ -1,4 +1,4 @@
-// The tunnel flight's values as functions of its scene time x alone, so
+// The tunnel flight's values as functions of its scene time (x) alone, so
 // that the scene and its tests read the same numbers. The scene itself is
 // sceneTunnelFlight (production/scenes.h).
 #pragma once
@@ -32,18 +32,19 @@ struct TunnelFlightValues {
     float E;   // strand spread
     float S;   // craft size
 };
-TunnelFlightValues tunnelFlightValues(float x);
+TunnelFlightValues tunnelFlightValues(float sceneTime);
 
-Camera tunnelFlightCamera(float x, const TunnelFlightValues &v);
+Camera tunnelFlightCamera(float sceneTime, const TunnelFlightValues &values);
 
 // Background and fog colour, and where the fog ends.
-void tunnelFlightBackground(float x, const TunnelFlightValues &v, float colour[4], float *fogEnd);
+void tunnelFlightBackground(float sceneTime, const TunnelFlightValues &values, float colour[4],
+                            float *fogEnd);
 
 // Cross-section scale of the tube: 2 early, narrowing to 1.67 by x = 3.7,
 // then 1.
-float tunnelWidth(float x);
+float tunnelWidth(float sceneTime);
 
-// Where ring i sits: two turns about z (degrees), then its z, then a tilt
+// Where the ring sits: two turns about z (degrees), then its z, then a tilt
 // (degrees) about axis.
 struct RingPlacement {
     float spin, turn;
@@ -51,12 +52,12 @@ struct RingPlacement {
     float tilt;
     float axis[3];
 };
-RingPlacement tunnelRing(int i, float x, const TunnelFlightValues &v);
+RingPlacement tunnelRing(int ring, float sceneTime, const TunnelFlightValues &values);
 
 // The sixteen strands of 200 particles: positions (3 floats each), sizes and
 // colours (RGB); particle 200 j + k is place k of strand j.
-void strandParticles(float x, const TunnelFlightValues &v, float *positions, float *sizes,
-                     float *colours);
+void strandParticles(float sceneTime, const TunnelFlightValues &values, float *positions,
+                     float *sizes, float *colours);
 
-// The particles strand j's line strip runs through; returns their count.
-int strandLineParticles(int j, int *indices);
+// The particles a strand's line strip runs through; returns their count.
+int strandLineParticles(int strand, int *indices);

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "particles/draw.h"
-#include "production/director.h"
 #include "production/drifting_dust.h"
 #include "production/explosion.h"
 #include "production/resources.h"
@@ -47,7 +46,9 @@ static void walkerEye(float x, int mode, float eye[3]) {
     }
 }
 
-Camera walkerCamera(float x, int mode) {
+Camera walkerCamera(float sceneTime, int cameraVariant) {
+    const float x = sceneTime;
+    const int mode = cameraVariant;
     Camera c = moskDefaultCamera(1.0f);
     c.target[0] = 0.0f;
     c.target[1] = 3.0f;
@@ -71,7 +72,9 @@ Camera walkerCamera(float x, int mode) {
     return c;
 }
 
-void walkerBackground(float x, float targetY, int finalVersion, float colour[4], float *fogEnd) {
+void walkerBackground(float sceneTime, float targetY, int finalVersion, float colour[4],
+                      float *fogEnd) {
+    const float x = sceneTime;
     float h = 0.25f * clampf(targetY, -1.0f, 1.0f), f = 0.0f;
     if (finalVersion) {
         if (x >= 6.125f && x < 6.375f) f = 2.0f * (x - 6.125f);
@@ -84,16 +87,17 @@ void walkerBackground(float x, float targetY, int finalVersion, float colour[4],
     *fogEnd = 100.0f + 20.9f * sinf(pi * x * 0.25f) - 50.0f * f;
 }
 
-WalkerLook walkerLook(float x, float sync, int finalVersion) {
-    const bool lit = x < syncTime || sync > 17.0f || !finalVersion;
+WalkerLook walkerLook(float sceneTime, float sync, int finalVersion) {
+    const bool lit = sceneTime < syncTime || sync > 17.0f || !finalVersion;
     WalkerLook look;
     look.bodyTextured = lit;
-    look.legColourScale = finalVersion && x >= syncTime ? 0.5f : 1.0f;
+    look.legColourScale = finalVersion && sceneTime >= syncTime ? 0.5f : 1.0f;
     look.legFlags = lit ? BlendAlpha : BlendAdd | NoDepthWrite;
     return look;
 }
 
-void walkerSwayAxis(const float v[3], float axis[3]) {
+void walkerSwayAxis(const float velocity[3], float axis[3]) {
+    const float *v = velocity;
     float u[3] = {-v[0] * v[1], v[0] * v[0] + v[2] * v[2], -v[1] * v[2]};
     float n = sqrtf(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     if (n < 0.00001f) {
@@ -110,10 +114,10 @@ void walkerSwayAngles(const float axis[3], float *aboutX, float *aboutZ) {
     *aboutZ = 0.1f * asinf(0.999999f * axis[0]) * degrees;
 }
 
-void footstepPuffPlace(int i, float out[3]) {
-    const float *f = footsteps[i];
+void footstepPuffPlace(int leg, float out[3]) {
+    const float *f = walker.footsteps[leg];
     out[0] = f[0];
-    out[1] = f[1] - 2.45f * (travelled - f[4]);
+    out[1] = f[1] - 2.45f * (walker.travelled - f[4]);
     out[2] = f[2];
 }
 
@@ -181,14 +185,16 @@ static void legSegment(const float (*p)[3], int j, float out[walkerLegSamples][3
     }
 }
 
-void walkerLegParticles(float x, int finalVersion, float *positions, float *sizes, float *colours) {
+void walkerLegParticles(float sceneTime, int finalVersion, float *positions, float *sizes,
+                        float *colours) {
     static LegPlace places[walkerLegParticlesPerLeg];
-    legPlaces(x, finalVersion, places);
+    legPlaces(sceneTime, finalVersion, places);
+    const float *offset = walker.bodyOffset;
     for (int i = 0; i < walkerLegCount; i++) {
         const float theta = 2.0f * pi * (float)i * 0.125f, ct = cosf(theta), st = sinf(theta);
         for (int j = 1; j <= walkerLegSegments; j++) {
             float curve[walkerLegSamples][3];
-            legSegment(walkerLegs[i].joints, j, curve);
+            legSegment(walker.legs[i].joints, j, curve);
             for (int k = 0; k < walkerLegSamples; k++) {
                 const int place = (j - 1) * walkerLegSamples + k;
                 const int n = i * walkerLegParticlesPerLeg + place;
@@ -196,9 +202,9 @@ void walkerLegParticles(float x, int finalVersion, float *positions, float *size
                 const float px = curve[k][0] + lp.dx, py = curve[k][1] + lp.dy,
                             pz = curve[k][2] + lp.dz;
                 float *out = positions + 3 * n;
-                out[0] = px * ct - pz * st - bodyOffset[0];
+                out[0] = px * ct - pz * st - offset[0];
                 out[1] = py;
-                out[2] = px * st + pz * ct - bodyOffset[2];
+                out[2] = px * st + pz * ct - offset[2];
                 sizes[n] = lp.size;
                 for (int e = 0; e < 3; e++) colours[3 * n + e] = lp.grey;
             }
@@ -211,7 +217,7 @@ static void drawFloor() {
     glPushMatrix();
     glScalef(2.45f, 2.45f, 2.45f);
     glRotatef(90.0f, -1.0f, 0.0f, 0.0f);
-    glTranslatef(0.0f, 0.0f, 75.0f - fmodf(travelled, 30.0f));
+    glTranslatef(0.0f, 0.0f, 75.0f - fmodf(walker.travelled, 30.0f));
     for (int tile = 0; tile < 5; tile++) {
         glTranslatef(0.0f, 0.0f, -30.0f);
         moskBindTextures(floorTexture, 0, mech1WalkerTexture, 0, sentinelWalkerTexture, 0,
@@ -229,7 +235,8 @@ static void drawPuffs(float x, const Camera &camera) {
     for (int k = 0; k < n; k++) {
         float place[3];
         footstepPuffPlace(legs[k], place);
-        drawExplosion(footsteps[legs[k]][3], 1.0f, x, camera, place, rise, 0, 0.875f, 1.25f, 1);
+        drawExplosion(walker.footsteps[legs[k]][3], 1.0f, x, camera, place, rise, 0, 0.875f, 1.25f,
+                      1);
     }
 }
 
@@ -260,11 +267,11 @@ static void drawBody(float x, const Camera &camera, const WalkerLook &look, int 
     glTranslatef(0.0f, -1.0f, 0.0f);
     bindBody(camera, look, finalVersion);
     float axis[3], aboutX, aboutZ;
-    walkerSwayAxis(bodyVelocity, axis);
+    walkerSwayAxis(walker.bodyVelocity, axis);
     walkerSwayAngles(axis, &aboutX, &aboutZ);
     glRotatef(aboutX, 1.0f, 0.0f, 0.0f);
     glRotatef(aboutZ, 0.0f, 0.0f, 1.0f);
-    glTranslatef(-2.45f * bodyOffset[0], 0.0f, 2.45f * bodyOffset[2]);
+    glTranslatef(-2.45f * walker.bodyOffset[0], 0.0f, 2.45f * walker.bodyOffset[2]);
     glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
     moskDrawMesh(sentinelMesh, 0);
     glPushMatrix();
@@ -293,9 +300,10 @@ static void drawLegs(float x, const Camera &camera, const WalkerLook &look, int 
     glPopMatrix();
 }
 
-void sceneWalker(float x, int mode) {
+void sceneWalker(float sceneTime, int cameraVariant, float syncValue) {
+    const float x = sceneTime;
     const int finalVersion = screenInfo.finalVersion;
-    const Camera camera = walkerCamera(x, mode);
+    const Camera camera = walkerCamera(x, cameraVariant);
     moskSetCamera(&camera);
     advanceWalker(x);
     float background[4], fogEnd;

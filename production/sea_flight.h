@@ -1,4 +1,5 @@
-// The sea flight's values, computed from its scene time x (-1 <= x < 9),
+// The sea flight's values, computed from its scene time (x in the formulas,
+// -1 <= x < 9),
 // for sceneSeaFlight and its checks.
 #pragma once
 #include "engine/mosk.h"
@@ -7,11 +8,12 @@ enum { seaExplosionCount = 80, seaPanelSides = 4 };
 
 // The brightness ramp before the near-pass boost: up from black until
 // 0.925, a flash to 1.675, settling at 1 from 1.725.
-float seaBrightness(float x);
-// Where explosion i of the chain goes off.
-void seaExplosionPoint(int i, float out[3]);
-// When explosion i of the chain goes off (it draws while x is later).
-float seaExplosionStart(int i);
+float seaBrightness(float sceneTime);
+// Where an explosion of the chain goes off.
+void seaExplosionPoint(int explosion, float out[3]);
+// When an explosion of the chain goes off (it draws while the scene time
+// is later).
+float seaExplosionStart(int explosion);
 
 // The close pass by an exploding point: the first explosion, in index order,
 // whose window (start, start + 1/8) holds x and whose point lies within 10
@@ -22,7 +24,7 @@ struct SeaNearPass {
     float shake;  // C
     float glare;  // D
 };
-SeaNearPass seaNearPass(float x, const float eye[3]);
+SeaNearPass seaNearPass(float sceneTime, const float eye[3]);
 
 struct SeaFlightValues {
     float x;
@@ -39,11 +41,11 @@ struct SeaFlightValues {
     float dustSize;  // 0: no dust
     float dustDrift;
 };
-SeaFlightValues seaFlightValues(float x);
+SeaFlightValues seaFlightValues(float sceneTime);
 
-// The panel mesh of formation side i (0..3) at place j (-3..3); kind 0
+// The panel mesh of formation side 0..3 at place -3..3; kind 0
 // upper, 1 lower, 2 floor. Null where no panel is drawn.
-Mesh *seaPanelMesh(int i, int j, int kind);
+Mesh *seaPanelMesh(int side, int place, int kind);
 
 // The sea's swell: a DeformFn of moskDrawMeshDeformed.
 void seaWave(float *out, float time, const float *position, const float *normal, float user,

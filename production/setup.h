@@ -16,5 +16,6 @@ void setupOpeningTunnel();
 void setupTunnelBox();
 void setupShrine();
 
-// Square tube open along x: the y = +-h and z = +-h faces of moskMakeBox(h).
-Mesh *makeTubeSegment(float h, RenderFlags flags);
+// Square tube open along x: the y = +-halfSize and z = +-halfSize faces of
+// moskMakeBox(halfSize).
+Mesh *makeTubeSegment(float halfSize, RenderFlags flags);

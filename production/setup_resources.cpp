@@ -16,7 +16,7 @@ SpriteSheet *sheet(const char *colourPath, const char *alphaPath, int cells) {
 
 Texture *whiteSquare() { return moskSolidTexture(2, 2, 255, 255, 255, 255, 1, 1, 1, 0); }
 
-// Steps 2 to 6: title, corridor textures, craft, ships and machine parts.
+// The title, the corridor's textures, the craft, the ships and the machine's parts.
 void setupFirstGroup() {
     titleTexture =
         loadImage(screenInfo.finalVersion ? "data/titlescreen_final.jpg" : "data/titlescreen.jpg");
@@ -43,7 +43,7 @@ void setupFirstGroup() {
     }
 }
 
-// Steps 8 to 15: skies, programs, the director's overlays, shared elements.
+// Skies, programs, the director's overlays and the shared elements.
 void setupSecondGroup() {
     skysphere1Texture = loadImage("data/skysphere1.jpg", "data/skysphere1a.jpg");
     skysphere1MachineTexture = loadImage("data/skysphere1.jpg");
@@ -75,7 +75,7 @@ void setupSecondGroup() {
     moskLoadingStep();
 }
 
-// Step 16: the permutation, the overlay layer's start, the wavy tube.
+// The noise permutation, the overlay layer's start and the wavy tube.
 void setupNoiseAndTube() {
     for (int i = 0; i < 1024; i++) noiseTable[i] = i;
     for (int i = 0; i < 1024; i++) {
@@ -94,8 +94,8 @@ void setupNoiseAndTube() {
     memcpy(tubeBasePositions, wavyTubeMesh->positions, n * sizeof(float));
 }
 
-// Steps 17 to 19: the tube's and the figure's textures, the figure and
-// the points sampled over its surface.
+// The tube's and the figure's textures, the figure and the points sampled
+// over its surface.
 void setupFigure() {
     bool final = screenInfo.finalVersion != 0;
     tubeColourTexture = loadImage(final ? "data/suolib2.jpg" : "data/suolib.jpg");
@@ -126,7 +126,7 @@ void setupFigure() {
     moskLoadingStep();
 }
 
-// Step 20: the sea flight's and the tube's images and the rig.
+// The sea flight's and the tube's images and the rig.
 void setupSea() {
     taivas2Texture = loadFlipped("data/taivas2.jpg");
     splatterTexture = loadFlipped("data/splatter.jpg");
@@ -140,7 +140,7 @@ void setupSea() {
     moskLoadingStep();
 }
 
-// Step 21: the scene data generators.
+// The scenes' generated data: blast field, opening tunnel and its box, shrine.
 void setupSceneData() {
     setupBlastField();
     moskLoadingStep();
@@ -153,7 +153,7 @@ void setupSceneData() {
     moskLoadingStep();
 }
 
-// Steps 22 and 23: render targets, generated meshes, debris, flash images.
+// Render targets, generated meshes, debris and the flash images.
 void setupLastGroup() {
     glowChain = moskCreateBlurChain();
     frameCopyTexture = moskCreateScreenTexture();
@@ -195,7 +195,8 @@ void setupResources() {
     setupLastGroup();
 }
 
-Mesh *makeTubeSegment(float h, RenderFlags flags) {
+Mesh *makeTubeSegment(float halfSize, RenderFlags flags) {
+    const float h = halfSize;
     // The first four faces of moskMakeBox: y = +h, y = -h, z = -h, z = +h.
     static const float corner[16][3] = {
         {-1, 1, -1}, {1, 1, -1},  {1, 1, 1},    {-1, 1, 1},  {-1, -1, -1}, {1, -1, -1},

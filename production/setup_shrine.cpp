@@ -5,6 +5,7 @@
 #include "production/resources.h"
 #include "production/setup.h"
 #include "production/setup_load.h"
+#include "production/shrine_growth.h"
 
 Texture *shrineAtlas, *stoneTexture, *stoneNormalTexture, *envi3Texture, *shrineSparkTexture,
     *enviFooTexture, *shrineFlowerTexture;
@@ -12,19 +13,6 @@ Mesh *shrineCentreMesh, *shrinePillarsMesh;
 ShrineField shrineField;
 float sparkDirections[sparkCount][3];
 float pillarOccluders[pillarOccluderCount * 3];
-GrowthSegment growthSegments[growthSegmentCapacity];
-int lastSegment, headSegment, firstSegment;
-GrowthParticles growthParticles;
-
-void resetGrowth() {
-    lastSegment = headSegment = firstSegment = 0;
-    growthParticles.count = 0;
-    GrowthSegment &s = growthSegments[0];
-    s = GrowthSegment{};
-    s.direction[1] = 1;
-    s.birth = 1000;
-    s.fullLength = 50;
-}
 
 void shrineFieldInit() {
     for (int i = 0; i < shrineFieldCount;) {
@@ -76,7 +64,7 @@ void setupShrine() {
     enviFooTexture = loadImage("data/envifoo.jpg", "data/envifoo.jpg");
     shrineCentreMesh = buildModel("data/models/shrine_centre.mesh");
     shrinePillarsMesh = buildModel("data/models/shrine_pillars.mesh");
-    resetGrowth();
+    resetShrineGrowth();
     shrineFlowerTexture = loadImage("data/flower.jpg", "data/flower.jpg");
     makeSparkDirections();
     shrineFieldInit();

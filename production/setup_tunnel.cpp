@@ -2,6 +2,7 @@
 // its particles gather into.
 #include <cstdlib>
 
+#include "production/opening_tunnel.h"
 #include "production/resources.h"
 #include "production/setup.h"
 
@@ -14,6 +15,7 @@ int textImageWidth, textImageHeight;
 SpriteSheet *tunnelWallSheet;
 
 void setupOpeningTunnel() {
+    resetOpeningTunnel();
     tunnelParticles.colours = new float[80000]();
     tunnelParticles.sizes = new float[tunnelParticleCount]();
     tunnelWallSheet = moskLoadSpriteSheet("data/tunnel_wall.jpg", "data/tunnel_wall.jpg", 8, 8, 0);

@@ -1,4 +1,4 @@
-// The walker's legs at rest and its motion state.
+// The walker's legs at rest, its sprites, floor and textures.
 #include <cmath>
 #include <cstring>
 
@@ -6,22 +6,9 @@
 #include "production/setup.h"
 #include "production/setup_load.h"
 
-LegState walkerLegs[walkerLegCount];
-float bodyOffset[3], bodyVelocity[3];
-float gaitSpeed, travelled;
-int footstepActive[walkerLegCount];
-float footsteps[walkerLegCount][5];
-float simTime = -1.0f, lastSceneTime = -1.0f;
 SpriteSheet *legSheet;
 Texture *floorTexture, *mech1WalkerTexture, *sentinelWalkerTexture, *lmapTexture;
 Mesh *walkerFloorMesh;
-
-void resetWalkerMotion() {
-    travelled = 0;
-    gaitSpeed = 0;
-    for (int c = 0; c < 3; c++) bodyVelocity[c] = bodyOffset[c] = 0;
-    for (int i = 0; i < walkerLegCount; i++) footstepActive[i] = 0;
-}
 
 // Each leg starts as a straight line of 35 joints about 1 unit long,
 // hanging down and tilted 15 degrees toward -x.
@@ -40,8 +27,8 @@ static void restLeg(LegState *leg) {
 
 void setupWalker() {
     legSheet = moskLoadSpriteSheet("data/ten_c4.jpg", "data/ten_a2.jpg", 1, 1, 0);
-    for (int i = 0; i < walkerLegCount; i++) restLeg(&walkerLegs[i]);
-    resetWalkerMotion();
+    for (int i = 0; i < walkerLegCount; i++) restLeg(&walker.legs[i]);
+    resetWalker(-1.0f);
     floorTexture = loadFlipped("data/floor.jpg");
     mech1WalkerTexture = loadFlipped("data/Mech1.jpg");
     sentinelWalkerTexture = loadFlipped("data/Sentinel_Tex_1024x1024.jpg");

@@ -7,14 +7,18 @@
 #include "particles/draw.h"
 #include "production/resources.h"
 
+BranchingGrowth shrineGrowth;
+const GrowthParams shrineGrowthParams = {25.0, 175.0, true, 40.0, true, true};
+
+void resetShrineGrowth() { resetBranchingGrowth(&shrineGrowth); }
+
 static const double pi = 3.14159265358979323846;
-// A segment grows to its full length over this much growth time.
-static const double growSpan = 1000.0;
-enum { keptSegments = 1750, flowerLimit = 34959 };
 
-double growthTime(float a) { return (double)a * 40000.0; }
+double growthTime(float sinceSprout) { return (double)sinceSprout * 40000.0; }
 
-void branchSideVector(const double d[3], double w[3]) {
+void branchSideVector(const double direction[3], double side[3]) {
+    const double *d = direction;
+    double *w = side;
     w[0] = d[1] + d[0];
     w[1] = d[0] + d[2];
     w[2] = d[1] + d[2];
@@ -27,110 +31,8 @@ void branchSideVector(const double d[3], double w[3]) {
     }
 }
 
-float leafShade(double birth, float b) {
-    return (float)(((int)(birth * 137.0) % 47 / 200.0 + 0.8) * 0.05 * b);
-}
-
-static void addFlower(const double *p, float size) {
-    int n = growthParticles.count++;
-    for (int a = 0; a < 3; a++) growthParticles.positions[3 * n + a] = (float)p[a];
-    growthParticles.rotations[n] = 0.0f;
-    growthParticles.sizes[n] = size;
-}
-
-// A large flower where a branch starts and a few smaller ones around it; a
-// full array keeps only its newer half first.
-static void burstFlowers(const double *start) {
-    GrowthParticles &g = growthParticles;
-    if (g.count > flowerLimit) {
-        int half = g.count / 2, moved = g.count - half;
-        memmove(g.positions, g.positions + 3 * half, sizeof(float) * 3 * (size_t)moved);
-        memmove(g.rotations, g.rotations + half, sizeof(float) * (size_t)moved);
-        memmove(g.sizes, g.sizes + half, sizeof(float) * (size_t)moved);
-        g.count = half - 1;
-    }
-    addFlower(start, 30.0f);
-    for (int n = 0; moskRandFloat() * 15.0f > (float)n; n++) {
-        double p[3];
-        for (int a = 0; a < 3; a++) p[a] = start[a] + (40.0 * moskRandFloat() - 20.0);
-        addFlower(p, 20.0f * moskRandFloat() + 5.0f);
-    }
-}
-
-// A new segment from the 90 % point of segment i, born at tau, never
-// pointing downward.
-static void branch(int i, double tau) {
-    GrowthSegment &s = growthSegments[i];
-    bool head = i == headSegment;
-    s.childCount += 1;
-    lastSegment += 1;
-    s.lastBranch = tau;
-    GrowthSegment &c = growthSegments[lastSegment];
-    c.spare = s.spare + (2.0 * moskRandFloat() - 1.0);
-    for (int a = 0; a < 3; a++)
-        c.direction[a] = s.direction[a] + (2.0 * moskRandFloat() - 1.0) * 0.5;
-    if (c.direction[1] < 0.0) c.direction[1] = 0.0;
-    double l = std::sqrt(c.direction[0] * c.direction[0] + c.direction[1] * c.direction[1] +
-                         c.direction[2] * c.direction[2]);
-    if (l > 0.0) {
-        for (int a = 0; a < 3; a++) c.direction[a] /= l;
-    } else {
-        c.direction[0] = 1.0;
-        c.direction[1] = c.direction[2] = 0.0;
-    }
-    double X = moskRandFloat();
-    if (!head) X *= 0.85;
-    c.birth = tau;
-    c.childCount = 0;
-    c.length = 0.0;
-    c.lastBranch = 0.0;
-    c.fullLength = X * X * X * X * 50.0 + 10.0;
-    for (int a = 0; a < 3; a++) c.start[a] = s.start[a] + s.direction[a] * s.length * 0.9;
-    burstFlowers(c.start);
-    if (head && s.childCount == 1) headSegment = lastSegment;
-}
-
-// A full-grown segment branches at most three times, at most once per 200
-// units of growth time: the head always, others at random within 25 to 175
-// units of the head's start.
-static bool mayBranch(int i, double tau) {
-    const GrowthSegment &s = growthSegments[i];
-    if (s.childCount > 2 || !(tau > s.lastBranch + 200.0) ||
-        lastSegment > growthSegmentCapacity - 2)
-        return false;
-    if (i == headSegment) return true;
-    const GrowthSegment &h = growthSegments[headSegment];
-    double d = 0.0;
-    for (int a = 0; a < 3; a++) d += (s.start[a] - h.start[a]) * (s.start[a] - h.start[a]);
-    d = std::sqrt(d);
-    return d > 25.0 && d < 175.0 && moskRandFloat() * 100.0f < 7.0f;
-}
-
-bool growSegment(int i, double tau) {
-    GrowthSegment &s = growthSegments[i];
-    double age = tau - s.birth;
-    if (age < 0.0) {
-        resetGrowth();
-        return false;
-    }
-    if (age < growSpan) {
-        s.length = age * s.fullLength / growSpan;
-    } else {
-        s.length = s.fullLength;
-        if (mayBranch(i, tau)) branch(i, tau);
-    }
-    return true;
-}
-
-void compactGrowth() {
-    firstSegment = lastSegment - keptSegments > 0 ? lastSegment - keptSegments : 0;
-    if (headSegment < firstSegment) firstSegment = headSegment;
-    if (lastSegment <= growthSegmentCapacity - 3) return;
-    memmove(growthSegments, growthSegments + firstSegment,
-            sizeof(GrowthSegment) * (size_t)(lastSegment - firstSegment + 1));
-    lastSegment -= firstSegment;
-    headSegment -= firstSegment;
-    firstSegment = 0;
+float leafShade(double birth, float brightness) {
+    return (float)(((int)(birth * 137.0) % 47 / 200.0 + 0.8) * 0.05 * brightness);
 }
 
 // The leaf ribbon's half width along a segment, per unit of its length, at
@@ -227,7 +129,9 @@ static void leafState() {
     glDisable(GL_TEXTURE_2D);
 }
 
-void drawGrowth(float a, float b, bool draw, const Camera &camera) {
+void drawGrowth(float sinceSprout, float brightness, bool draw, const Camera &camera) {
+    const float a = sinceSprout;
+    const float b = brightness;
     double tau = growthTime(a);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -236,18 +140,19 @@ void drawGrowth(float a, float b, bool draw, const Camera &camera) {
     glScalef(0.0085f, 0.0085f, 0.0085f);
     if (!draw) return;
     leafState();
-    for (int i = firstSegment; i <= lastSegment; i++) {
-        if (!growSegment(i, tau)) return;
-        float v = leafShade(growthSegments[i].birth, b);
+    BranchingGrowth &growth = shrineGrowth;
+    for (int i = growth.first; i <= growth.last; i++) {
+        if (!growSegment(&growth, shrineGrowthParams, i, tau)) return;
+        float v = leafShade(growth.segments[i].birth, b);
         glColor3f(v, v, v);
-        drawBranchLeaves(&growthSegments[i]);
+        drawBranchLeaves(&growth.segments[i]);
     }
     glColor3f(1.0f, 1.0f, 1.0f);
-    compactGrowth();
-    GrowthParticles &g = growthParticles;
+    compactGrowth(&growth);
+    GrowthFlowers &g = growth.flowers;
     // Flower j turns with sin(1.236 j) a: the sines are kept, each worked out
     // the first time a flower has that index.
-    static double flowerSine[growthParticleCapacity];
+    static double flowerSine[growthFlowerCapacity];
     static int flowerSinesKnown;
     for (; flowerSinesKnown < g.count; flowerSinesKnown++)
         flowerSine[flowerSinesKnown] = std::sin(1.236 * flowerSinesKnown);

@@ -5,12 +5,12 @@
 #include "engine/mosk.h"
 #include "production/resources.h"
 
-void drawSkyShells(float s, float height, float level) {
+void drawSkyShells(float turningTime, float height, float level) {
     const float pi = 3.14159265358979f;
     for (int i = 0; i < 7; i++) {
         const float fi = (float)i;
-        const float turn = (float)(61 + 4 * (i % 5)) * (0.3f * fi + s) +
-                           10.0f * cosf(0.35f * s * pi + 0.493f * fi) + 33.0f * fi;
+        const float turn = (float)(61 + 4 * (i % 5)) * (0.3f * fi + turningTime) +
+                           10.0f * cosf(0.35f * turningTime * pi + 0.493f * fi) + 33.0f * fi;
         glPushMatrix();
         glScalef(0.5f, height, 0.5f);
         glScalef(100.0f + 5.0f * fi, 40.0f + 9.0f * fi, 100.0f + 5.0f * fi);

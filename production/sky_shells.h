@@ -2,7 +2,7 @@
 // the machine break-up and the shrine).
 #pragma once
 
-// Draws the shells at turning time s, scaled by `height` upward and by 0.5
+// Draws the shells at turningTime, scaled by `height` upward and by 0.5
 // across, in grey `level` (alpha too) with skysphere1. Leaves the current
 // colour at `level`.
-void drawSkyShells(float s, float height, float level);
+void drawSkyShells(float turningTime, float height, float level);

@@ -8,13 +8,16 @@
 
 static const float pi = 3.14159265358979f;
 
-float surfacePointRotation(float c, int i) { return sinf(1.25f * pi * c + 3.14f * (float)i); }
-
-float surfacePointSize(float c, int i) {
-    return 0.4f * sinf(2.0f * pi * c + 0.03f * (float)i) + 0.6f;
+float surfacePointRotation(float time, int point) {
+    return sinf(1.25f * pi * time + 3.14f * (float)point);
 }
 
-void drawSurfacePoints(Camera camera, float colourScale, float c, uint8_t) {
+float surfacePointSize(float time, int point) {
+    return 0.4f * sinf(2.0f * pi * time + 0.03f * (float)point) + 0.6f;
+}
+
+void drawSurfacePoints(Camera camera, float colourScale, float time, uint8_t) {
+    const float c = time;
     // Four points at a time through the four-lane sine, the rest one by one.
     const __m128 turn = _mm_set1_ps(1.25f * pi * c), pulse = _mm_set1_ps(2.0f * pi * c);
     int i = 0;

@@ -1,12 +1,13 @@
-// The opening tunnel's particles and the two images it reads as data.
+// The opening tunnel's particle tables and the two images it reads as data.
+// The positions it keeps between frames are in opening_tunnel.h.
 #pragma once
 #include <cstdint>
 
 enum { tunnelParticleCount = 20000 };
 
-// 250 rings of 80 particles; particle 80 r + k is place k of ring r.
+// 250 rings of 80 particles; particle 80 r + k is place k of ring r. The
+// targets are made at set-up; the rest is rewritten every frame.
 struct TunnelParticles {
-    float positions[tunnelParticleCount * 3];  // kept between frames while gathering
     // The box the particles gather into: six 57 x 57 faces; 16245..19493
     // form the face at z = 9.5, the rest wait at (0, 0, -100).
     float targets[tunnelParticleCount * 3];
@@ -31,9 +32,11 @@ inline int textImagePadding(int width) { return 2 * width + 256; }
 
 // One pixel of each image as the tunnel reads it: the grey level, and
 // red and green in full plus a third of blue, wrapping in eight bits.
-inline unsigned char tunnelGrey(int r, int g, int b) { return (unsigned char)((r + g + b) / 3); }
-inline unsigned char textValue(int r, int g, int b) {
-    return (unsigned char)((r + g + b / 3) & 255);
+inline unsigned char tunnelGrey(int red, int green, int blue) {
+    return (unsigned char)((red + green + blue) / 3);
+}
+inline unsigned char textValue(int red, int green, int blue) {
+    return (unsigned char)((red + green + blue / 3) & 255);
 }
 
 // The cube targets in their grid order, then the shuffle of the first

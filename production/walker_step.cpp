@@ -7,6 +7,8 @@
 
 #include "base/screen.h"
 
+WalkerState walker = {{}, {}, {}, 0.0f, 0.0f, {}, {}, -1.0f, -1.0f};
+
 static const float pi = 3.14159265358979f;
 const float walkerStepLength = 0.001f;
 const float footstepLife = 0.3f;
@@ -49,7 +51,7 @@ struct LegWaves {
 static LegWaves legWaves(int first, float tau) {
     alignas(16) float lanes[9][4];
     for (int lane = 0; lane < 4; lane++) {
-        const LegState &leg = walkerLegs[first + lane];
+        const LegState &leg = walker.legs[first + lane];
         const LegWave w = legWave(leg.params, first + lane, tau + 0.1f * leg.params[0]);
         const float terms[9] = {w.sinP,    w.cosP,    w.amp1, w.sinQ, w.cosQ,
                                 w.sinStep, w.cosStep, w.amp2, w.drift};
@@ -81,20 +83,20 @@ struct LegFrame {
 // and, when the slot is free, a puff); every one is held on the line and
 // pushes the body back. Returns the new b.
 static float groundContact(int i, int j, float tau, const LegFrame &g, float b, float sums[3]) {
-    LegState &leg = walkerLegs[i];
+    LegState &leg = walker.legs[i];
     float *p = leg.joints[j];
     const float k = g.k, l = g.l;
     const float previousY = leg.previousJoints[j][1];
     if (p[1] < previousY) {
         b = fmaxf(b, 2.45f * (previousY - p[1]));
-        if (!footstepActive[i]) {
-            float *f = footsteps[i];
+        if (!walker.footstepActive[i]) {
+            float *f = walker.footsteps[i];
             f[0] = 9.0f * p[0] * k;
             f[1] = 9.0f * p[1];
             f[2] = 9.0f * p[0] * l;
             f[3] = tau;
-            f[4] = travelled;
-            footstepActive[i] = 1;
+            f[4] = walker.travelled;
+            walker.footstepActive[i] = 1;
         }
     }
     const float e = g.c - 1.0f, x = p[0];
@@ -113,7 +115,7 @@ static void poseLegs(int first, float tau) {
     const LegWaves w = legWaves(first, tau);
     const __m128 zero = _mm_setzero_ps(), quarterTurn = fourOf(pi / 2);
     for (int lane = 0; lane < 4; lane++) {
-        float *root = walkerLegs[first + lane].joints[0];
+        float *root = walker.legs[first + lane].joints[0];
         root[0] = root[1] = root[2] = 0.0f;
     }
     __m128 h = zero, sinWave = w.sinQ, cosWave = w.cosQ;  // of 0.1 j W + Q
@@ -134,7 +136,7 @@ static void poseLegs(int first, float tau) {
         _mm_store_ps(as, a);
         _mm_store_ps(angles, _mm_sub_ps(h, quarterTurn));
         for (int lane = 0; lane < 4; lane++) {
-            LegState &leg = walkerLegs[first + lane];
+            LegState &leg = walker.legs[first + lane];
             float down, out;
             sincosf(angles[lane], &down, &out);
             leg.increments[j] = as[lane];
@@ -148,12 +150,12 @@ static void poseLegs(int first, float tau) {
 // Holds leg i's posed joints past its contact line there, from the root
 // out; returns the new b.
 static float holdLeg(int i, float tau, float b, float sums[3]) {
-    LegState &leg = walkerLegs[i];
+    LegState &leg = walker.legs[i];
     const float theta = 2.0f * pi * (float)i * 0.125f;
     LegFrame g;
     g.k = cosf(theta);
     g.l = sinf(theta);
-    g.c = g.k * bodyOffset[0] - g.l * bodyOffset[2];
+    g.c = g.k * walker.bodyOffset[0] - g.l * walker.bodyOffset[2];
     const float ground = g.c + 0.8f;
     for (int j = 1; j < walkerJointCount; j++)
         if (leg.joints[j][0] > ground) b = groundContact(i, j, tau, g, b, sums);
@@ -162,49 +164,57 @@ static float holdLeg(int i, float tau, float b, float sums[3]) {
 }
 
 void walkerStep(float tau) {
+    WalkerState &w = walker;
     const WalkerGait gait = walkerGait(screenInfo.finalVersion);
     float b = gait.startB, sums[3] = {0.0f, 0.0f, 0.0f};
     static_assert(walkerLegCount % 4 == 0, "the legs are posed four at a time");
     for (int i = 0; i < walkerLegCount; i += 4) poseLegs(i, tau);
     for (int i = 0; i < walkerLegCount; i++) b = holdLeg(i, tau, b, sums);
-    gaitSpeed = fmaxf(gaitSpeed - gait.slowdown, b);
-    travelled += gaitSpeed;
+    w.gaitSpeed = fmaxf(w.gaitSpeed - gait.slowdown, b);
+    w.travelled += w.gaitSpeed;
+    float *offset = w.bodyOffset, *velocity = w.bodyVelocity;
     for (int c = 0; c < 3; c++)
-        bodyVelocity[c] = 0.999f * bodyVelocity[c] + 0.001f * sums[c] - 0.06f * bodyOffset[c];
-    for (int c = 0; c < 3; c++) bodyOffset[c] += 0.01f * bodyVelocity[c];
+        velocity[c] = 0.999f * velocity[c] + 0.001f * sums[c] - 0.06f * offset[c];
+    for (int c = 0; c < 3; c++) offset[c] += 0.01f * velocity[c];
     // The body swings on a tether: at its end it stops dead.
-    const float d2 = bodyOffset[0] * bodyOffset[0] + bodyOffset[2] * bodyOffset[2];
+    const float d2 = offset[0] * offset[0] + offset[2] * offset[2];
     if (d2 > 0.36f) {
-        for (int c = 0; c < 3; c++) bodyVelocity[c] = 0.0f;
+        for (int c = 0; c < 3; c++) velocity[c] = 0.0f;
         const float s = 0.6f / sqrtf(d2);
-        bodyOffset[0] *= s;
-        bodyOffset[2] *= s;
+        offset[0] *= s;
+        offset[2] *= s;
     }
 }
 
-static void resetWalker(float x) {
-    resetWalkerMotion();
-    simTime = x;
-    for (LegState &leg : walkerLegs) memcpy(leg.previousJoints, leg.joints, sizeof leg.joints);
+void resetWalker(float sceneTime) {
+    WalkerState &w = walker;
+    w.travelled = 0.0f;
+    w.gaitSpeed = 0.0f;
+    for (int c = 0; c < 3; c++) w.bodyVelocity[c] = w.bodyOffset[c] = 0.0f;
+    for (int i = 0; i < walkerLegCount; i++) w.footstepActive[i] = 0;
+    w.simTime = w.lastSceneTime = sceneTime;
+    for (LegState &leg : w.legs) memcpy(leg.previousJoints, leg.joints, sizeof leg.joints);
 }
 
-int advanceWalker(float x) {
-    if (simTime < 0.0f || x < lastSceneTime || gaitSpeed > 0.5f) resetWalker(x);
-    lastSceneTime = x;
+int advanceWalker(float sceneTime) {
+    const float x = sceneTime;
+    WalkerState &w = walker;
+    if (w.simTime < 0.0f || x < w.lastSceneTime || w.gaitSpeed > 0.5f) resetWalker(x);
+    w.lastSceneTime = x;
     int steps = 0;
-    for (; x > simTime; steps++) {
-        simTime += walkerStepLength;
-        walkerStep(simTime);
+    for (; x > w.simTime; steps++) {
+        w.simTime += walkerStepLength;
+        walkerStep(w.simTime);
     }
     return steps;
 }
 
-int walkerPuffs(float x, int legs[walkerLegCount]) {
+int walkerPuffs(float sceneTime, int legs[walkerLegCount]) {
     int n = 0;
     for (int i = 0; i < walkerLegCount; i++) {
-        if (!footstepActive[i]) continue;
-        if (x > footsteps[i][3] + footstepLife)
-            footstepActive[i] = 0;
+        if (!walker.footstepActive[i]) continue;
+        if (sceneTime > walker.footsteps[i][3] + footstepLife)
+            walker.footstepActive[i] = 0;
         else
             legs[n++] = i;
     }

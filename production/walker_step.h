@@ -18,13 +18,13 @@ WalkerGait walkerGait(int finalVersion);
 // Advances the walker by one step ending at simulated time tau.
 void walkerStep(float tau);
 
-// Brings the walker to scene time x: first resets it on the first frame,
-// when x went back, or when the gait ran away (gaitSpeed above 0.5), then
-// steps until simTime reaches x. Returns the number of steps run.
-int advanceWalker(float x);
+// Brings the walker to sceneTime: first resets it on the first frame,
+// when the scene time went back, or when the gait ran away (gaitSpeed above 0.5), then
+// steps until simTime reaches it. Returns the number of steps run.
+int advanceWalker(float sceneTime);
 
 // How long a footstep's slot stays busy, in patterns.
 extern const float footstepLife;
-// Frees the footstep slots that ended before scene time x and lists the
+// Frees the footstep slots that ended before sceneTime and lists the
 // legs whose puffs still show; returns their count.
-int walkerPuffs(float x, int legs[walkerLegCount]);
+int walkerPuffs(float sceneTime, int legs[walkerLegCount]);

@@ -9,6 +9,7 @@
 #include "music/sync.h"
 #include "production/director.h"
 #include "production/passes.h"
+#include "production/resources.h"
 
 namespace {
 
@@ -143,6 +144,15 @@ TEST(Dispatch, WalkerVariant) {
     EXPECT_NEAR(w.arg[0], 2.6f, 1e-4);
     EXPECT_FLOAT_EQ(w.arg[1], 3);
     EXPECT_FLOAT_EQ(sceneAt(33.6f, 0, 0).arg[1], 0);
+    // The frame's sync value goes along as the third argument:
+    // 5 - 0.5 + 3 x 2.
+    const float c[4] = {5, 0.5f, 2, 3};
+    FrameValues v = computeFrameValues(33.6f, c, silence, 1);
+    ASSERT_FLOAT_EQ(v.syncValue, 10.5f);
+    w = chooseScene(v, 1);
+    ASSERT_EQ(w.scene, SceneWalker);
+    EXPECT_EQ(w.argCount, 3);
+    EXPECT_FLOAT_EQ(w.arg[2], 10.5f);
 }
 
 // Every separator of the running order: the last instant before it and the
@@ -174,8 +184,8 @@ TEST(Dispatch, EveryWindowBoundary) {
         {before(27), SceneOrganicTube, 3, {8, 1, 1}},
         {27, SceneMachineBreakup, 4, {0, 0, 0, 0}},
         {before(31), SceneMachineBreakup, 4, {4, 0, 0, 0}},
-        {31, SceneWalker, 2, {0, 1}},
-        {before(41.5f), SceneWalker, 2, {10.5f, 1}},
+        {31, SceneWalker, 3, {0, 1, 0}},
+        {before(41.5f), SceneWalker, 3, {10.5f, 1, 0}},
         {41.5f, SceneShrine, 3, {0, -1.5f, 2}},
         {before(46.5f), SceneShrine, 3, {5, 3.5f, 0}},
         {46.5f, SceneOverlayLayer, 3, {7.5f, 0, 1}},
@@ -448,6 +458,68 @@ TEST_F(OverlaySprite, PremultipliedColourAndInvisibleDraws) {
     glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
     EXPECT_EQ(func, GL_GREATER);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The flash pass itself, over a frame of four colour bands drawn into the
+// frame copy's area as the director draws its frames: the copy laid back
+// through the program brightens, washes out toward white and flickers.
+class FlashPass : public ProductionTest {};
+
+// Red, green, blue and grey bands across the target area.
+void drawBands() {
+    static const unsigned char texels[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {128, 128, 128, 255}};
+    static GLuint name;
+    if (!name) {
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    moskPushState();
+    moskFlatMode(0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glEnable(GL_TEXTURE_2D);
+    moskDrawScreenQuad();
+    moskPopState();
+}
+
+TEST_F(FlashPass, BrightensWashesOutAndFlickers) {
+    struct Row {
+        const char *name;
+        FlashProgram program;  // strength, nuke
+        int want[4][3];
+    };
+    const Row rows[] = {
+        {"no flash", {0, 0}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
+        // The wash toward white grows with the square of the strength.
+        {"strength 0.5", {0.5f, 0}, {{255, 32, 32}, {32, 255, 32}, {32, 32, 255}, {177, 177, 177}}},
+        {"strength 1",
+         {1, 0},
+         {{255, 128, 128}, {128, 255, 128}, {128, 128, 255}, {230, 230, 230}}},
+        {"nuke", {0, 1}, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
+    };
+    const int w = (int)(frameCopyTexture->width * frameCopyTexture->scaleS);
+    const int h = (int)(frameCopyTexture->height * frameCopyTexture->scaleT);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        moskResetState(opaqueBlack);
+        renderTarget = frameCopyTexture;
+        drawBands();
+        flashPass(r.program);
+        renderTarget = nullptr;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (int k = 0; k < 4; k++) {
+            const Rgba p = readPixels(w * (2 * k + 1) / 8, h / 2, 1, 1)[0];
+            EXPECT_NEAR(p.r, r.want[k][0], 3) << "band " << k;
+            EXPECT_NEAR(p.g, r.want[k][1], 3) << "band " << k;
+            EXPECT_NEAR(p.b, r.want[k][2], 3) << "band " << k;
+        }
+    }
 }
 
 }  // namespace

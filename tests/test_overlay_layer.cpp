@@ -18,6 +18,8 @@
 
 namespace {
 
+BranchingGrowth &growth = overlayLayer.growth;
+
 class OverlayLayer : public ProductionTest {
 protected:
     void SetUp() override { resetOverlayLayer(); }
@@ -50,31 +52,24 @@ struct Snapshot {
             const unsigned char *c = (const unsigned char *)p;
             s.bytes.insert(s.bytes.end(), c, c + n);
         };
-        add(layerSegments, sizeof layerSegments);
-        add(layerPoints, sizeof layerPoints);
-        int ints[4] = {layerHead, layerLast, layerFirst, layerPointCount};
-        add(ints, sizeof ints);
-        add(layerFocus, sizeof layerFocus);
-        add(layerTarget, sizeof layerTarget);
-        add(layerPreviousTarget, sizeof layerPreviousTarget);
-        add(&layerRetargetTime, sizeof layerRetargetTime);
+        add(&overlayLayer, sizeof overlayLayer);
         add(&randState, sizeof randState);
         return s;
     }
 };
 
 void expectResetState() {
-    EXPECT_EQ(layerHead, 0);
-    EXPECT_EQ(layerLast, 0);
-    EXPECT_EQ(layerFirst, 0);
-    EXPECT_EQ(layerPointCount, 0);
-    const LayerSegment &s = layerSegments[0];
+    EXPECT_EQ(growth.head, 0);
+    EXPECT_EQ(growth.last, 0);
+    EXPECT_EQ(growth.first, 0);
+    EXPECT_EQ(growth.flowers.count, 0);
+    const GrowthSegment &s = growth.segments[0];
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(s.start[k], 0.0);
         EXPECT_EQ(s.direction[k], k == 1 ? 1.0 : 0.0);
-        EXPECT_EQ(layerFocus[k], 0.0);
-        EXPECT_EQ(layerTarget[k], 0.0);
-        EXPECT_EQ(layerPreviousTarget[k], 0.0);
+        EXPECT_EQ(overlayLayer.focus[k], 0.0);
+        EXPECT_EQ(overlayLayer.target[k], 0.0);
+        EXPECT_EQ(overlayLayer.previousTarget[k], 0.0);
     }
     EXPECT_EQ(s.spare, 0.0);
     EXPECT_EQ(s.length, 0.0);
@@ -82,7 +77,7 @@ void expectResetState() {
     EXPECT_EQ(s.fullLength, 50.0);
     EXPECT_EQ(s.childCount, 0);
     EXPECT_EQ(s.lastBranch, 0.0);
-    EXPECT_EQ(layerRetargetTime, 0.0);
+    EXPECT_EQ(overlayLayer.retargetTime, 0.0);
 }
 
 // Grows the layer over a run of frames up to local time `until`.
@@ -94,14 +89,14 @@ void grow(float until) {
 float fullGrownHeadAt(double tauWanted, double *tau) {
     float a = timeFor(tauWanted);
     *tau = layerGrowthTime(a);
-    layerSegments[0].birth = *tau - 5000.0;
+    growth.segments[0].birth = *tau - 5000.0;
     return a;
 }
 
 TEST_F(OverlayLayer, LightModeChangesNoState) {
     grow(0.3f);
-    ASSERT_GT(layerLast, 5);
-    ASSERT_GT(layerPointCount, 0);
+    ASSERT_GT(growth.last, 5);
+    ASSERT_GT(growth.flowers.count, 0);
     Snapshot before = Snapshot::take();
     // Forward, backward and before the first segment's birth.
     for (float a : {0.31f, 0.1f, 0.0f, 0.02f}) {
@@ -112,7 +107,7 @@ TEST_F(OverlayLayer, LightModeChangesNoState) {
 
 TEST_F(OverlayLayer, EarlyTimeResetsAndDrawsOnlyTheShells) {
     grow(0.2f);
-    ASSERT_GT(layerLast, 0);
+    ASSERT_GT(growth.last, 0);
     ASSERT_LT(layerGrowthTime(0.02f), 1000.0);
     // The same shells around the same focus with and without the growth.
     frame(0.02f, 3.0f, 0);
@@ -130,32 +125,32 @@ TEST_F(OverlayLayer, EarlyTimeResetsAndDrawsOnlyTheShells) {
 
 TEST_F(OverlayLayer, BackwardTimeResets) {
     grow(0.3f);
-    ASSERT_GT(layerLast, 5);
+    ASSERT_GT(growth.last, 5);
     frame(0.1f, 3.0f, 1);
     expectResetState();
     // It then grows again from the fresh stem.
     frame(timeFor(1500.0), 3.0f, 1);
-    EXPECT_EQ(layerLast, 0);
-    EXPECT_GT(layerSegments[0].length, 0.0);
+    EXPECT_EQ(growth.last, 0);
+    EXPECT_GT(growth.segments[0].length, 0.0);
 }
 
 TEST_F(OverlayLayer, FirstStemReachesFiftyAndBranchesAsTheHead) {
     float a = timeFor(1500.0);
     frame(a, 3.0f, 1);
-    EXPECT_NEAR(layerSegments[0].length, (layerGrowthTime(a) - 1000.0) * 0.05, 1e-9);
+    EXPECT_NEAR(growth.segments[0].length, (layerGrowthTime(a) - 1000.0) * 0.05, 1e-9);
     frame(timeFor(2000.0) - 1e-6f, 3.0f, 1);
-    EXPECT_LT(layerSegments[0].length, 50.0);
-    EXPECT_EQ(layerLast, 0);
+    EXPECT_LT(growth.segments[0].length, 50.0);
+    EXPECT_EQ(growth.last, 0);
 
     a = timeFor(2000.0);
     double tau = layerGrowthTime(a);
     frame(a, 3.0f, 1);
-    const LayerSegment &stem = layerSegments[0], &child = layerSegments[1];
+    const GrowthSegment &stem = growth.segments[0], &child = growth.segments[1];
     EXPECT_EQ(stem.length, 50.0);
     EXPECT_EQ(stem.childCount, 1);
     EXPECT_EQ(stem.lastBranch, tau);
-    ASSERT_EQ(layerLast, 1);
-    EXPECT_EQ(layerHead, 1);
+    ASSERT_EQ(growth.last, 1);
+    EXPECT_EQ(growth.head, 1);
     EXPECT_EQ(child.start[0], 0.0);
     EXPECT_EQ(child.start[1], 45.0);
     EXPECT_EQ(child.start[2], 0.0);
@@ -167,20 +162,21 @@ TEST_F(OverlayLayer, FirstStemReachesFiftyAndBranchesAsTheHead) {
     EXPECT_NEAR(std::hypot(child.direction[0], child.direction[1], child.direction[2]), 1.0, 1e-12);
     EXPECT_GT(child.direction[1], 0.0);
     // The branch's points: its start, then at most 15 within 10 of it.
-    ASSERT_GE(layerPointCount, 1);
-    ASSERT_LE(layerPointCount, 16);
-    EXPECT_EQ(layerPoints[1], 45.0f);
-    for (int p = 1; p < layerPointCount; p++)
+    ASSERT_GE(growth.flowers.count, 1);
+    ASSERT_LE(growth.flowers.count, 16);
+    EXPECT_EQ(growth.flowers.positions[1], 45.0f);
+    for (int p = 1; p < growth.flowers.count; p++)
         for (int k = 0; k < 3; k++)
-            EXPECT_LE(std::fabs(layerPoints[3 * p + k] - (float)child.start[k]), 10.0f);
+            EXPECT_LE(std::fabs(growth.flowers.positions[3 * p + k] - (float)child.start[k]),
+                      10.0f);
 
     // The new head branches once it is full grown, 90 % along itself.
-    LayerSegment parent = child;
+    GrowthSegment parent = child;
     frame(timeFor(tau + 1000.0), 3.0f, 1);
-    EXPECT_EQ(layerSegments[1].childCount, 1);
-    ASSERT_NE(layerHead, 1);
+    EXPECT_EQ(growth.segments[1].childCount, 1);
+    ASSERT_NE(growth.head, 1);
     for (int k = 0; k < 3; k++)
-        EXPECT_NEAR(layerSegments[layerHead].start[k],
+        EXPECT_NEAR(growth.segments[growth.head].start[k],
                     parent.start[k] + parent.direction[k] * parent.fullLength * 0.9, 1e-9);
 }
 
@@ -195,11 +191,11 @@ TEST_F(OverlayLayer, HeadBranchesAtMostThreeTimesAndOncePer200) {
         resetOverlayLayer();
         double tau;
         float a = fullGrownHeadAt(20000.0, &tau);
-        layerSegments[0].childCount = c.childCount;
-        layerSegments[0].lastBranch = tau - c.sinceLastBranch;
+        growth.segments[0].childCount = c.childCount;
+        growth.segments[0].lastBranch = tau - c.sinceLastBranch;
         frame(a, 3.0f, 1);
-        EXPECT_EQ(layerLast, c.branches ? 1 : 0) << c.childCount << " " << c.sinceLastBranch;
-        EXPECT_EQ(layerSegments[0].childCount, c.childCount + (c.branches ? 1 : 0));
+        EXPECT_EQ(growth.last, c.branches ? 1 : 0) << c.childCount << " " << c.sinceLastBranch;
+        EXPECT_EQ(growth.segments[0].childCount, c.childCount + (c.branches ? 1 : 0));
     }
 }
 
@@ -211,13 +207,13 @@ TEST_F(OverlayLayer, OtherSegmentsBranchOnlyAtAMiddleDistanceFromTheHead) {
     for (const Case &c : cases) {
         resetOverlayLayer();
         // Segment 0 is full grown; segment 1, the head, never branches.
-        layerSegments[1] = layerSegments[0];
-        layerSegments[1].start[0] = c.distance;
-        layerSegments[1].childCount = 3;
-        layerHead = layerLast = 1;
-        for (int n = 0; n < 200 && layerSegments[0].childCount == 0; n++)
+        growth.segments[1] = growth.segments[0];
+        growth.segments[1].start[0] = c.distance;
+        growth.segments[1].childCount = 3;
+        growth.head = growth.last = 1;
+        for (int n = 0; n < 200 && growth.segments[0].childCount == 0; n++)
             frame(0.1f + 0.01f * (float)n, 3.0f, 1);
-        EXPECT_EQ(layerSegments[0].childCount > 0, c.mayBranch) << c.distance;
+        EXPECT_EQ(growth.segments[0].childCount > 0, c.mayBranch) << c.distance;
     }
 }
 
@@ -227,24 +223,25 @@ TEST_F(OverlayLayer, FullPointArrayDropsItsOlderHalf) {
         double tau;
         float a = fullGrownHeadAt(20000.0, &tau);
         for (int p = 0; p < before; p++) {
-            layerPoints[3 * p] = (float)p;
-            layerPoints[3 * p + 1] = -(float)p;
-            layerPoints[3 * p + 2] = 0.5f * (float)p;
+            growth.flowers.positions[3 * p] = (float)p;
+            growth.flowers.positions[3 * p + 1] = -(float)p;
+            growth.flowers.positions[3 * p + 2] = 0.5f * (float)p;
         }
-        layerPointCount = before;
+        growth.flowers.count = before;
         frame(a, 3.0f, 1);
-        ASSERT_EQ(layerLast, 1);
+        ASSERT_EQ(growth.last, 1);
         int kept = before == 34960 ? 17479 : before, from = before == 34960 ? 17480 : 0;
-        EXPECT_GE(layerPointCount, kept + 1);
-        EXPECT_LE(layerPointCount, kept + 16);
-        EXPECT_LE(layerPointCount, layerPointCapacity);
+        EXPECT_GE(growth.flowers.count, kept + 1);
+        EXPECT_LE(growth.flowers.count, kept + 16);
+        EXPECT_LE(growth.flowers.count, growthFlowerCapacity);
         bool inOrder = true;
         for (int p = 0; p < kept; p++)
-            inOrder = inOrder && layerPoints[3 * p] == (float)(from + p) &&
-                      layerPoints[3 * p + 1] == -(float)(from + p);
+            inOrder = inOrder && growth.flowers.positions[3 * p] == (float)(from + p) &&
+                      growth.flowers.positions[3 * p + 1] == -(float)(from + p);
         EXPECT_TRUE(inOrder) << before;
         for (int k = 0; k < 3; k++)
-            EXPECT_EQ(layerPoints[3 * kept + k], (float)layerSegments[1].start[k]) << before;
+            EXPECT_EQ(growth.flowers.positions[3 * kept + k], (float)growth.segments[1].start[k])
+                << before;
     }
 }
 
@@ -252,17 +249,17 @@ TEST_F(OverlayLayer, FullPointArrayDropsItsOlderHalf) {
 // spare holds the index so moves can be traced.
 void fillSegments(int last, int head, int first, double tau) {
     for (int i = 0; i <= last; i++) {
-        LayerSegment &s = layerSegments[i];
-        s = LayerSegment{};
+        GrowthSegment &s = growth.segments[i];
+        s = GrowthSegment{};
         s.direction[1] = 1.0;
         s.spare = i;
         s.birth = tau - 5000.0;
         s.fullLength = 10.0;
         s.childCount = i == head ? 0 : 3;
     }
-    layerLast = last;
-    layerHead = head;
-    layerFirst = first;
+    growth.last = last;
+    growth.head = head;
+    growth.first = first;
 }
 
 TEST_F(OverlayLayer, SegmentsMoveToTheFrontPastTheLimit) {
@@ -282,42 +279,42 @@ TEST_F(OverlayLayer, SegmentsMoveToTheFrontPastTheLimit) {
         float a = timeFor(50000.0);
         double tau = layerGrowthTime(a);
         fillSegments(c.last, c.head, c.last - 1750 < c.head ? c.last - 1750 : c.head, tau);
-        layerSegments[c.head].childCount = c.headChildren;
+        growth.segments[c.head].childCount = c.headChildren;
         frame(a, 3.0f, 1);
-        EXPECT_EQ(layerLast, c.newLast) << c.last << " " << c.head;
-        EXPECT_EQ(layerHead, c.newHead) << c.last << " " << c.head;
-        EXPECT_EQ(layerFirst, c.newFirst) << c.last << " " << c.head;
-        EXPECT_EQ(layerSegments[0].spare, c.firstMoved);
+        EXPECT_EQ(growth.last, c.newLast) << c.last << " " << c.head;
+        EXPECT_EQ(growth.head, c.newHead) << c.last << " " << c.head;
+        EXPECT_EQ(growth.first, c.newFirst) << c.last << " " << c.head;
+        EXPECT_EQ(growth.segments[0].spare, c.firstMoved);
         int moved = c.newFirst == 0 ? c.firstMoved : 0;
         bool inOrder = true;
-        for (int i = 0; i <= c.last - moved && i <= layerLast; i++)
-            inOrder = inOrder && layerSegments[i].spare == (double)(moved + i);
+        for (int i = 0; i <= c.last - moved && i <= growth.last; i++)
+            inOrder = inOrder && growth.segments[i].spare == (double)(moved + i);
         EXPECT_TRUE(inOrder) << c.last << " " << c.head;
     }
 }
 
 TEST_F(OverlayLayer, FocusFollowsItsGoalBySixteenthPerFrame) {
     float a = timeFor(5000.0);
-    layerRetargetTime = layerGrowthTime(a);
-    layerPreviousTarget[0] = 32.0;
-    layerTarget[0] = 1000.0;
+    overlayLayer.retargetTime = layerGrowthTime(a);
+    overlayLayer.previousTarget[0] = 32.0;
+    overlayLayer.target[0] = 1000.0;
     frame(a, 3.0f, 1);
-    EXPECT_DOUBLE_EQ(layerFocus[0], 2.0);
+    EXPECT_DOUBLE_EQ(overlayLayer.focus[0], 2.0);
     frame(a, 3.0f, 1);
-    EXPECT_DOUBLE_EQ(layerFocus[0], (32.0 + 15.0 * 2.0) / 16.0);
-    EXPECT_EQ(layerFocus[1], 0.0);
+    EXPECT_DOUBLE_EQ(overlayLayer.focus[0], (32.0 + 15.0 * 2.0) / 16.0);
+    EXPECT_EQ(overlayLayer.focus[1], 0.0);
     // Half way through the slide the goal is the middle of the two targets.
-    layerRetargetTime = layerGrowthTime(a) - 1000.0;
-    double focus = layerFocus[0];
+    overlayLayer.retargetTime = layerGrowthTime(a) - 1000.0;
+    double focus = overlayLayer.focus[0];
     frame(a, 3.0f, 1);
-    EXPECT_DOUBLE_EQ(layerFocus[0], ((32.0 + 1000.0) / 2.0 + 15.0 * focus) / 16.0);
+    EXPECT_DOUBLE_EQ(overlayLayer.focus[0], ((32.0 + 1000.0) / 2.0 + 15.0 * focus) / 16.0);
 }
 
 // The leaves of one segment through GL feedback: eight blades turned by
 // 22.5 degrees about the segment's axis through its start, each a strip of
 // five vertex pairs from the start to a point at the tip.
 TEST_F(OverlayLayer, SegmentLeavesAreEightBladesAboutTheAxis) {
-    LayerSegment s{};
+    GrowthSegment s{};
     const double start[3] = {1, 2, 3}, dir[3] = {0, 0.6, 0.8}, L = 10;
     for (int k = 0; k < 3; k++) {
         s.start[k] = start[k];

@@ -1,6 +1,7 @@
 // GLSL programs: all nineteen compile and link on this driver with every
-// parameter live, the hue and flash passes give the expected pixels, and
-// broken or missing sources end with a report naming the file.
+// parameter live, the hue program gives the expected pixels (the flash
+// pass is tested as a pass in test_director), and broken or missing sources
+// end with a report naming the file.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,36 +166,6 @@ TEST_F(ProgramTest, HueRotationTurnsTheFrameAboutTheGreyAxis) {
         }
         moskDrawScreenQuad();
         moskCgEnd(true);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        expectBands(bands(), r.want);
-    }
-}
-
-TEST_F(ProgramTest, FlashPassBrightensWashesOutAndFlickers) {
-    struct Row {
-        const char *name;
-        float strength, nuke;
-        int want[4][3];
-    };
-    const Row rows[] = {
-        {"no flash", 0, 0, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
-        // The wash toward white grows with the square of the strength.
-        {"strength 0.5", 0.5f, 0, {{255, 32, 32}, {32, 255, 32}, {32, 32, 255}, {177, 177, 177}}},
-        {"strength 1", 1, 0, {{255, 128, 128}, {128, 255, 128}, {128, 128, 255}, {230, 230, 230}}},
-        {"nuke", 0, 1, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.name);
-        setUpScreenPass();
-        glBindTexture(GL_TEXTURE_2D, 0);  // the sampler parameter binds it
-        moskCgSetTexture(ps_uv, "texture", bandTexture());
-        moskCgBegin(nullptr, ps_uv);
-        moskCgEnableTexture(ps_uv, "texture");
-        moskCgSet1f(ps_uv, "strength", r.strength);
-        moskCgSet1f(ps_uv, "nuke", r.nuke);
-        moskDrawScreenQuad();
-        moskCgDisableTexture(ps_uv, "texture");
-        moskCgEnd(false);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         expectBands(bands(), r.want);
     }

@@ -30,12 +30,7 @@ const float frameStep = 0.465f / (6.575f * 30.0f);
 
 class OpeningTunnel : public ProductionTest {
 protected:
-    void SetUp() override { forgetPositions(); }
-
-    // The positions as the process starts: nothing played yet.
-    static void forgetPositions() {
-        memset(tunnelParticles.positions, 0, sizeof tunnelParticles.positions);
-    }
+    void SetUp() override { resetOpeningTunnel(); }
 };
 
 void update(float x) { updateTunnelParticles(x, 25.0f * pi * x, 2.0f * x - 5.0f); }
@@ -46,7 +41,7 @@ void play(float from, float to) {
 }
 
 std::vector<float> positions() {
-    const float *p = tunnelParticles.positions;
+    const float *p = openingTunnel.positions;
     return std::vector<float>(p, p + 3 * count);
 }
 
@@ -74,7 +69,7 @@ TEST_F(OpeningTunnel, GatheringParticlesMoveFromWhereTheyWere) {
     const float x = 2.6f;
     update(x);
     std::vector<float> fromNothing = positions();
-    forgetPositions();
+    resetOpeningTunnel();
     update(2.45f);
     std::vector<float> before = positions();
     update(x);
@@ -125,7 +120,7 @@ TEST_F(OpeningTunnel, RingsAreThreeLobedAroundTheBentCentreLine) {
     for (int r : {40, 120, 249}) {
         float d[80];
         for (int k = 0; k < 80; k++) {
-            const float *p = tunnelParticles.positions + 3 * (80 * r + k);
+            const float *p = openingTunnel.positions + 3 * (80 * r + k);
             float bx, by;
             tunnelBend(p[2], 0.0f, &bx, &by);
             d[k] = std::hypot(p[0] - bx, p[1] - by);
@@ -149,7 +144,7 @@ TEST_F(OpeningTunnel, WallParticlesSitOnTheirSpokesAroundTheExactBend) {
         update(x);
         double worstSide = 0, worstRadius = 0;
         for (int i = 0; i < count; i++) {
-            const float *p = tunnelParticles.positions + 3 * i;
+            const float *p = openingTunnel.positions + 3 * i;
             float bx, by;
             tunnelBend(p[2], x, &bx, &by);
             int k = i % 80;
@@ -230,12 +225,12 @@ TEST_F(OpeningTunnel, BackwardSeekKeepsTheGatheredParticlesInTheBox) {
     play(sceneTime(6.5), sceneTime(7.0));
     const float *t = tunnelParticles.targets;
     for (int i = 0; i < count; i++)
-        ASSERT_TRUE(samePosition(tunnelParticles.positions + 3 * i, t + 3 * i)) << i;
+        ASSERT_TRUE(samePosition(openingTunnel.positions + 3 * i, t + 3 * i)) << i;
     // Back to x = 2.6: particles 0..7999 still gather and stay where they
     // are, the later ones are back on the tunnel wall as if never gathered.
     update(2.6f);
     std::vector<float> seeked = positions();
-    forgetPositions();
+    resetOpeningTunnel();
     update(2.45f);
     update(2.6f);
     std::vector<float> played = positions();
@@ -391,7 +386,7 @@ TEST_F(OpeningTunnel, PlayedGatheringFormsTheTextFace) {
     const float x = sceneTime(6.3);
     play(sceneTime(5.2), x);
     std::vector<Rgba> played = renderScene(x);
-    forgetPositions();
+    resetOpeningTunnel();
     std::vector<Rgba> seeked = renderScene(x);
     std::vector<int> letters, blank;
     projectFace(x, true, &letters);

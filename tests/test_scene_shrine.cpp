@@ -19,6 +19,8 @@
 
 namespace {
 
+BranchingGrowth &growth = shrineGrowth;
+
 // Runs a block with screenInfo.finalVersion set, restoring it after.
 struct EditionScope {
     int kept;
@@ -221,45 +223,45 @@ TEST(GrowthLeaves, SideVectorOfTheShrinesOwnGrowth) {
 
 // One frame of growth at tau as drawGrowth advances it, without drawing.
 void advance(double tau) {
-    for (int i = firstSegment; i <= lastSegment; i++)
-        if (!growSegment(i, tau)) return;
-    compactGrowth();
+    for (int i = growth.first; i <= growth.last; i++)
+        if (!growSegment(&growth, shrineGrowthParams, i, tau)) return;
+    compactGrowth(&growth);
 }
 
 TEST(Growth, StartsAtA0_025AndTheStemGainsASegmentPer1000) {
     moskTestResetRandom();
-    resetGrowth();
+    resetShrineGrowth();
     EXPECT_EQ(growthTime(0.025f), 0.025f * 40000.0);
     // Before tau = 1000 every frame resets the growth.
     for (float a : {0.0f, 0.01f, 0.0249f}) {
         advance(growthTime(a));
-        EXPECT_EQ(lastSegment, 0) << a;
-        EXPECT_EQ(growthSegments[0].length, 0.0) << a;
-        EXPECT_EQ(growthParticles.count, 0) << a;
+        EXPECT_EQ(growth.last, 0) << a;
+        EXPECT_EQ(growth.segments[0].length, 0.0) << a;
+        EXPECT_EQ(growth.flowers.count, 0) << a;
     }
     advance(1500.0);
-    EXPECT_DOUBLE_EQ(growthSegments[0].length, 25.0);
-    EXPECT_EQ(lastSegment, 0);
+    EXPECT_DOUBLE_EQ(growth.segments[0].length, 25.0);
+    EXPECT_EQ(growth.last, 0);
     advance(1999.0);
-    EXPECT_EQ(lastSegment, 0);
+    EXPECT_EQ(growth.last, 0);
     // Full grown at a = 0.05: the first branch becomes the head, 90 % along.
     advance(2000.0);
-    EXPECT_DOUBLE_EQ(growthSegments[0].length, 50.0);
-    ASSERT_EQ(lastSegment, 1);
-    EXPECT_EQ(headSegment, 1);
-    EXPECT_EQ(growthSegments[1].birth, 2000.0);
-    EXPECT_DOUBLE_EQ(growthSegments[1].start[1], 45.0);
-    EXPECT_GE(growthParticles.count, 1);
-    EXPECT_EQ(growthParticles.sizes[0], 30.0f);
+    EXPECT_DOUBLE_EQ(growth.segments[0].length, 50.0);
+    ASSERT_EQ(growth.last, 1);
+    EXPECT_EQ(growth.head, 1);
+    EXPECT_EQ(growth.segments[1].birth, 2000.0);
+    EXPECT_DOUBLE_EQ(growth.segments[1].start[1], 45.0);
+    EXPECT_GE(growth.flowers.count, 1);
+    EXPECT_EQ(growth.flowers.sizes[0], 30.0f);
     // Frames every 25 units of tau: the head is always the segment born on
     // the last whole thousand; nothing branches more than three times.
     for (double tau = 2025.0; tau <= 12000.0; tau += 25.0) {
         advance(tau);
-        EXPECT_EQ(growthSegments[headSegment].birth, 1000.0 * std::floor(tau / 1000.0)) << tau;
+        EXPECT_EQ(growth.segments[growth.head].birth, 1000.0 * std::floor(tau / 1000.0)) << tau;
     }
-    EXPECT_GT(lastSegment, 11);
-    for (int i = firstSegment; i <= lastSegment; i++) {
-        const GrowthSegment &s = growthSegments[i];
+    EXPECT_GT(growth.last, 11);
+    for (int i = growth.first; i <= growth.last; i++) {
+        const GrowthSegment &s = growth.segments[i];
         EXPECT_LE(s.childCount, 3) << i;
         EXPECT_GE(s.direction[1], 0.0) << i;
         EXPECT_NEAR(std::sqrt(s.direction[0] * s.direction[0] + s.direction[1] * s.direction[1] +
@@ -268,9 +270,9 @@ TEST(Growth, StartsAtA0_025AndTheStemGainsASegmentPer1000) {
     }
     // A backward seek starts over.
     advance(5000.0);
-    EXPECT_EQ(lastSegment, 0);
-    EXPECT_EQ(growthParticles.count, 0);
-    EXPECT_EQ(growthSegments[0].birth, 1000.0);
+    EXPECT_EQ(growth.last, 0);
+    EXPECT_EQ(growth.flowers.count, 0);
+    EXPECT_EQ(growth.segments[0].birth, 1000.0);
 }
 
 // A full-grown side segment at distance d from the head's start, pointing
@@ -282,23 +284,23 @@ struct SideBranching {
 
 SideBranching branchSide(double d) {
     moskTestResetRandom();
-    resetGrowth();
-    GrowthSegment &head = growthSegments[0];
+    resetShrineGrowth();
+    GrowthSegment &head = growth.segments[0];
     head.birth = 0;
     head.childCount = 3;  // the head itself stays put
-    GrowthSegment &s = growthSegments[1];
+    GrowthSegment &s = growth.segments[1];
     s = GrowthSegment{};
     s.start[0] = d;
     s.direction[1] = -1.0;
     s.birth = 0;
     s.fullLength = 20;
-    lastSegment = 1;
+    growth.last = 1;
     SideBranching r;
     r.randomBefore = randState;
     for (double tau = 1000.0; tau < 41000.0; tau += 100.0) {
-        int before = growthSegments[1].childCount;
-        EXPECT_TRUE(growSegment(1, tau));
-        if (growthSegments[1].childCount != before) r.times.push_back(tau);
+        int before = growth.segments[1].childCount;
+        EXPECT_TRUE(growSegment(&growth, shrineGrowthParams, 1, tau));
+        if (growth.segments[1].childCount != before) r.times.push_back(tau);
     }
     r.randomAfter = randState;
     return r;
@@ -322,8 +324,8 @@ TEST(Growth, SideSegmentsBranchWithin25To175OfTheHead) {
         for (size_t k = 1; k < r.times.size(); k++)
             EXPECT_GT(r.times[k] - r.times[k - 1], 200.0) << c.d;
         // Children of a downward segment never point down: y is cut to 0.
-        for (int i = 2; i <= lastSegment; i++) {
-            const GrowthSegment &c2 = growthSegments[i];
+        for (int i = 2; i <= growth.last; i++) {
+            const GrowthSegment &c2 = growth.segments[i];
             EXPECT_EQ(c2.direction[1], 0.0) << c.d;
             EXPECT_LE(c2.fullLength, 0.85 * 0.85 * 0.85 * 0.85 * 50 + 10 + 1e-9);
             EXPECT_GE(c2.fullLength, 10.0);
@@ -337,7 +339,7 @@ TEST(Growth, SideSegmentsBranchWithin25To175OfTheHead) {
 TEST(Growth, FlowersBurstAroundEachNewBranch) {
     SideBranching r = branchSide(100.0);
     ASSERT_EQ(r.times.size(), 3u);
-    const GrowthParticles &g = growthParticles;
+    const GrowthFlowers &g = growth.flowers;
     int big = 0;
     float spread = 0;
     for (int j = 0; j < g.count; j++) {
@@ -364,12 +366,12 @@ TEST(Growth, FlowersBurstAroundEachNewBranch) {
 TEST(Growth, FullArraysKeepTheirNewerHalf) {
     // Flowers: a branch that finds 34,960 keeps those from 17,480 on.
     moskTestResetRandom();
-    resetGrowth();
-    GrowthParticles &g = growthParticles;
+    resetShrineGrowth();
+    GrowthFlowers &g = growth.flowers;
     g.count = 34960;
     for (int j = 0; j < g.count; j++) g.sizes[j] = (float)j;
-    growSegment(0, 2000.0);  // the head branches
-    ASSERT_EQ(lastSegment, 1);
+    growSegment(&growth, shrineGrowthParams, 0, 2000.0);  // the head branches
+    ASSERT_EQ(growth.last, 1);
     EXPECT_EQ(g.sizes[0], 17480.0f);
     EXPECT_EQ(g.sizes[17478], 34958.0f);
     EXPECT_EQ(g.sizes[17479], 30.0f);  // the new branch's own flower
@@ -387,17 +389,17 @@ TEST(Growth, FullArraysKeepTheirNewerHalf) {
         {3000, 2990, 1250, 3000, 2990},  // room left: only the first moves up
     };
     for (const Case &c : cases) {
-        for (int i = 0; i <= c.last; i++) growthSegments[i].birth = i;
-        lastSegment = c.last;
-        headSegment = c.head;
-        firstSegment = 0;
-        compactGrowth();
-        EXPECT_EQ(lastSegment, c.newLast) << c.last << " " << c.head;
-        EXPECT_EQ(headSegment, c.newHead) << c.last << " " << c.head;
-        EXPECT_EQ(growthSegments[firstSegment].birth, c.first) << c.last << " " << c.head;
-        EXPECT_EQ(growthSegments[lastSegment].birth, c.last) << c.last << " " << c.head;
+        for (int i = 0; i <= c.last; i++) growth.segments[i].birth = i;
+        growth.last = c.last;
+        growth.head = c.head;
+        growth.first = 0;
+        compactGrowth(&growth);
+        EXPECT_EQ(growth.last, c.newLast) << c.last << " " << c.head;
+        EXPECT_EQ(growth.head, c.newHead) << c.last << " " << c.head;
+        EXPECT_EQ(growth.segments[growth.first].birth, c.first) << c.last << " " << c.head;
+        EXPECT_EQ(growth.segments[growth.last].birth, c.last) << c.last << " " << c.head;
     }
-    resetGrowth();
+    resetShrineGrowth();
 }
 
 // --- Frames -------------------------------------------------------------------
@@ -450,7 +452,7 @@ void meanRows(const std::vector<Rgba> &px, int y0, int y1, double out[3]) {
 using ShrineGl = ProductionTest;
 
 TEST_F(ShrineGl, TheFlashFloodsTheSkyWarmAndFades) {
-    resetGrowth();
+    resetShrineGrowth();
     double flash[3], later[3];
     // The upper fifth: sky shells over the fog colour.
     meanRows(renderShrine(43.05f), picH * 4 / 5, picH, flash);
@@ -463,7 +465,7 @@ TEST_F(ShrineGl, TheFlashFloodsTheSkyWarmAndFades) {
 }
 
 TEST_F(ShrineGl, PillarsCastShadowsOnTheGround) {
-    resetGrowth();
+    resetShrineGrowth();
     std::vector<Rgba> shadowed = renderShrine(42.5f);
     // The same frame with the occluders far below the ground.
     float kept[pillarOccluderCount * 3];
@@ -485,25 +487,25 @@ TEST_F(ShrineGl, PillarsCastShadowsOnTheGround) {
 }
 
 TEST_F(ShrineGl, GrowthSproutsFrom44_9) {
-    resetGrowth();
+    resetShrineGrowth();
     // Nothing before a = 0.025 (t = 44.925).
     renderShrine(44.91f);
-    EXPECT_EQ(lastSegment, 0);
-    EXPECT_EQ(growthParticles.count, 0);
+    EXPECT_EQ(growth.last, 0);
+    EXPECT_EQ(growth.flowers.count, 0);
     renderShrine(44.92f);
-    EXPECT_EQ(lastSegment, 0);
+    EXPECT_EQ(growth.last, 0);
     // Played on at 15 frames per second up to t = 46.
     std::vector<Rgba> grown;
     for (int f = 1; f <= 16; f++) grown = renderShrine(44.92f + 1.08f * f / 16);
-    EXPECT_GT(lastSegment, 15);
-    EXPECT_GT(growthParticles.count, 30);
+    EXPECT_GT(growth.last, 15);
+    EXPECT_GT(growth.flowers.count, 30);
     // The cold frame at 46 holds only the first stem and its first branch.
-    resetGrowth();
+    resetShrineGrowth();
     std::vector<Rgba> cold = renderShrine(46.0f);
-    EXPECT_EQ(lastSegment, 1);
+    EXPECT_EQ(growth.last, 1);
     long differing = countDifferingPixels(grown, cold);
     EXPECT_GT(differing, picW * picH / 200);
-    resetGrowth();
+    resetShrineGrowth();
 }
 
 // One frame every 1/32 pattern over the whole window, each after a seek and

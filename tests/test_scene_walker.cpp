@@ -27,14 +27,14 @@ const float pi = 3.14159265358979f;
 // the walker and the variant back as it found them.
 class Walker : public ProductionTest {
 protected:
-    WalkerSnapshot saved;
+    WalkerState saved;
     int savedVariant;
     void SetUp() override {
-        saved = takeWalkerSnapshot();
+        saved = walker;
         savedVariant = screenInfo.finalVersion;
     }
     void TearDown() override {
-        restoreWalkerSnapshot(saved);
+        walker = saved;
         screenInfo.finalVersion = savedVariant;
     }
 };
@@ -42,13 +42,13 @@ protected:
 // --- The walk -------------------------------------------------------------------
 
 TEST_F(Walker, ResetsOnTheFirstFrameAfterASeekBackAndWhenTheGaitRunsAway) {
-    simTime = lastSceneTime = -1.0f;  // as at program start
-    travelled = 5.0f;
-    gaitSpeed = 0.2f;
-    bodyOffset[0] = bodyVelocity[2] = 0.3f;
-    footstepActive[3] = 1;
-    for (LegState &leg : walkerLegs) leg.previousJoints[7][1] = 7.0f;
-    WalkerSnapshot before = takeWalkerSnapshot();
+    walker.simTime = walker.lastSceneTime = -1.0f;  // as at program start
+    walker.travelled = 5.0f;
+    walker.gaitSpeed = 0.2f;
+    walker.bodyOffset[0] = walker.bodyVelocity[2] = 0.3f;
+    walker.footstepActive[3] = 1;
+    for (LegState &leg : walker.legs) leg.previousJoints[7][1] = 7.0f;
+    WalkerState before = walker;
 
     const float unset = -1.0f;
     struct Case {
@@ -66,62 +66,66 @@ TEST_F(Walker, ResetsOnTheFirstFrameAfterASeekBackAndWhenTheGaitRunsAway) {
         {10.0f, unset, false, 8300, 8301},  // a long jump forward runs every step
     };
     for (const Case &c : cases) {
-        if (c.gaitBefore != unset) gaitSpeed = c.gaitBefore;
+        if (c.gaitBefore != unset) walker.gaitSpeed = c.gaitBefore;
         const float marker = 42.0f;
-        travelled = marker;
+        walker.travelled = marker;
         int steps = advanceWalker(c.x);
         EXPECT_GE(steps, c.minSteps) << c.x;
         EXPECT_LE(steps, c.maxSteps) << c.x;
-        EXPECT_EQ(lastSceneTime, c.x);
+        EXPECT_EQ(walker.lastSceneTime, c.x);
         if (c.reset) {
-            EXPECT_EQ(simTime, c.x);
-            EXPECT_EQ(travelled, 0.0f) << c.x;
-            EXPECT_EQ(gaitSpeed, 0.0f) << c.x;
+            EXPECT_EQ(walker.simTime, c.x);
+            EXPECT_EQ(walker.travelled, 0.0f) << c.x;
+            EXPECT_EQ(walker.gaitSpeed, 0.0f) << c.x;
             for (int a = 0; a < 3; a++) {
-                EXPECT_EQ(bodyOffset[a], 0.0f) << c.x;
-                EXPECT_EQ(bodyVelocity[a], 0.0f) << c.x;
+                EXPECT_EQ(walker.bodyOffset[a], 0.0f) << c.x;
+                EXPECT_EQ(walker.bodyVelocity[a], 0.0f) << c.x;
             }
-            for (int i = 0; i < walkerLegCount; i++) EXPECT_EQ(footstepActive[i], 0) << c.x;
+            for (int i = 0; i < walkerLegCount; i++) EXPECT_EQ(walker.footstepActive[i], 0) << c.x;
         } else {
             // Stepping stops on the first step that reaches x.
-            EXPECT_GE(simTime, c.x);
-            EXPECT_LT(simTime - walkerStepLength, c.x);
+            EXPECT_GE(walker.simTime, c.x);
+            EXPECT_LT(walker.simTime - walkerStepLength, c.x);
             if (steps == 0) {
-                EXPECT_EQ(travelled, marker) << c.x;
+                EXPECT_EQ(walker.travelled, marker) << c.x;
             }
         }
     }
 
     // The reset keeps the legs' pose: it only copies it to the previous one.
-    restoreWalkerSnapshot(before);
+    walker = before;
     ASSERT_EQ(advanceWalker(3.0f), 0);
     for (int i = 0; i < walkerLegCount; i++) {
-        EXPECT_EQ(memcmp(walkerLegs[i].joints, before.legs[i].joints, sizeof before.legs[i].joints),
-                  0);
         EXPECT_EQ(
-            memcmp(walkerLegs[i].previousJoints, walkerLegs[i].joints, sizeof walkerLegs[i].joints),
-            0);
+            memcmp(walker.legs[i].joints, before.legs[i].joints, sizeof before.legs[i].joints), 0);
+        EXPECT_EQ(memcmp(walker.legs[i].previousJoints, walker.legs[i].joints,
+                         sizeof walker.legs[i].joints),
+                  0);
     }
 }
 
 // Puts every joint's previous height far below or above any pose, so that
 // one step sees each joint past the contact line rising or falling.
 void setPreviousHeights(float y) {
-    for (LegState &leg : walkerLegs)
+    for (LegState &leg : walker.legs)
         for (float *p : leg.previousJoints) p[1] = y;
 }
 
-// Where leg i meets the ground with the body at (ox, oz).
-float contactLine(int i, float ox, float oz) {
-    const float theta = 2.0f * pi * (float)i * 0.125f;
-    return std::cos(theta) * ox - std::sin(theta) * oz + 0.8f;
+// The body placed at x 0.2, z -0.1, and where each leg then meets the
+// ground: 0.8 out along the leg plus the body's offset along it, for leg i
+// at 45 i degrees 0.2 cos + 0.1 sin of its angle.
+const float bodyX = 0.2f, bodyZ = -0.1f;
+const float contactLines[walkerLegCount] = {1.0f, 1.0121320f, 0.9f, 0.7292893f,
+                                            0.6f, 0.5878680f, 0.7f, 0.8707107f};
+
+bool onContactLine(int i, int j) {
+    return std::fabs(walker.legs[i].joints[j][0] - contactLines[i]) < 2e-6f;
 }
 
 // Joints of leg i held on the contact line by the last step.
-int heldJoints(int i, float ox, float oz) {
+int heldJoints(int i) {
     int n = 0;
-    for (int j = 1; j < walkerJointCount; j++)
-        n += walkerLegs[i].joints[j][0] == contactLine(i, ox, oz);
+    for (int j = 1; j < walkerJointCount; j++) n += onContactLine(i, j);
     return n;
 }
 
@@ -138,55 +142,57 @@ TEST_F(Walker, TheVariantsStartEachStepAndSlowTheGaitDifferently) {
         // whichever is larger.
         screenInfo.finalVersion = c.finalVersion;
         for (float gait : {0.0f, 0.3f}) {
-            restoreWalkerSnapshot(saved);
+            walker = saved;
             setPreviousHeights(-10.0f);
-            gaitSpeed = gait;
-            travelled = 1.0f;
+            walker.gaitSpeed = gait;
+            walker.travelled = 1.0f;
             walkerStep(0.75f);
             float want = std::fmax(gait - c.slowdown, c.startB);
-            EXPECT_EQ(gaitSpeed, want) << c.finalVersion << " " << gait;
-            EXPECT_EQ(travelled, 1.0f + want) << c.finalVersion << " " << gait;
+            EXPECT_EQ(walker.gaitSpeed, want) << c.finalVersion << " " << gait;
+            EXPECT_EQ(walker.travelled, 1.0f + want) << c.finalVersion << " " << gait;
         }
     }
 }
 
 TEST_F(Walker, ARisingLegPastTheLinePushesTheBodyButRaisesNoPuff) {
     for (float tau : {0.25f, 1.0f, 3.3f}) {
-        restoreWalkerSnapshot(saved);
-        const float ox = 0.2f, oz = -0.1f;
-        bodyOffset[0] = ox;
-        bodyOffset[2] = oz;
-        for (float &v : bodyVelocity) v = 0.0f;
+        walker = saved;
+        walker.bodyOffset[0] = bodyX;
+        walker.bodyOffset[2] = bodyZ;
+        for (float &v : walker.bodyVelocity) v = 0.0f;
         setPreviousHeights(-10.0f);
         walkerStep(tau);
         int held = 0;
-        for (int i = 0; i < walkerLegCount; i++) held += heldJoints(i, ox, oz);
+        for (int i = 0; i < walkerLegCount; i++) held += heldJoints(i);
         ASSERT_GT(held, 0) << "no leg reached the ground at " << tau;
-        for (int i = 0; i < walkerLegCount; i++) EXPECT_EQ(footstepActive[i], 0) << tau;
-        // The pushes reach the velocity beside the pull back to the centre.
-        float pull = -0.06f * ox;
-        EXPECT_GT(std::fabs(bodyVelocity[0] - pull) + std::fabs(bodyVelocity[1]), 1e-4f) << tau;
+        for (int i = 0; i < walkerLegCount; i++) EXPECT_EQ(walker.footstepActive[i], 0) << tau;
+        // The pushes reach the velocity beside the pull back to the centre,
+        // 0.06 of the offset.
+        const float pull = -0.012f;
+        EXPECT_GT(std::fabs(walker.bodyVelocity[0] - pull) + std::fabs(walker.bodyVelocity[1]),
+                  1e-4f)
+            << tau;
 
         // The same pose falling: each leg on the ground strikes once, at
         // its first joint past the line.
-        restoreWalkerSnapshot(saved);
-        bodyOffset[0] = ox;
-        bodyOffset[2] = oz;
+        walker = saved;
+        walker.bodyOffset[0] = bodyX;
+        walker.bodyOffset[2] = bodyZ;
         setPreviousHeights(10.0f);
-        travelled = 3.5f;
+        walker.travelled = 3.5f;
         walkerStep(tau);
         float strike = -1.0f;
         for (int i = 0; i < walkerLegCount; i++) {
-            ASSERT_EQ(footstepActive[i], heldJoints(i, ox, oz) > 0 ? 1 : 0) << i;
-            if (!footstepActive[i]) continue;
-            const float line = contactLine(i, ox, oz);
+            ASSERT_EQ(walker.footstepActive[i], heldJoints(i) > 0 ? 1 : 0) << i;
+            if (!walker.footstepActive[i]) continue;
+            const float line = contactLines[i];
             int first = 1;
-            while (walkerLegs[i].joints[first][0] != line) first++;
+            while (!onContactLine(i, first)) first++;
             for (int j = first; j < walkerJointCount; j++)
-                if (walkerLegs[i].joints[j][0] == line)
-                    strike = std::fmax(strike, 2.45f * (10.0f - walkerLegs[i].joints[j][1]));
-            const float *f = footsteps[i];
-            EXPECT_EQ(f[1], 9.0f * walkerLegs[i].joints[first][1]) << i;
+                if (onContactLine(i, j))
+                    strike = std::fmax(strike, 2.45f * (10.0f - walker.legs[i].joints[j][1]));
+            const float *f = walker.footsteps[i];
+            EXPECT_EQ(f[1], 9.0f * walker.legs[i].joints[first][1]) << i;
             EXPECT_EQ(f[3], tau);
             EXPECT_EQ(f[4], 3.5f);
             // Placed out along the leg's own direction, beyond the line.
@@ -194,7 +200,7 @@ TEST_F(Walker, ARisingLegPastTheLinePushesTheBodyButRaisesNoPuff) {
             EXPECT_NEAR(f[0] * std::sin(theta), f[2] * std::cos(theta), 1e-4f) << i;
             EXPECT_GE(f[0] * std::cos(theta) + f[2] * std::sin(theta), 9.0f * line - 1e-4f) << i;
         }
-        EXPECT_EQ(gaitSpeed, strike) << tau;
+        EXPECT_EQ(walker.gaitSpeed, strike) << tau;
     }
 }
 
@@ -208,31 +214,32 @@ TEST_F(Walker, TheBodyNeverDriftsPastItsTetherAndStopsDeadThere) {
         {{0.1f, 0.0f, 0.1f}, {1.0f, 1.0f, 1.0f}, false},
     };
     for (const Case &c : cases) {
-        restoreWalkerSnapshot(saved);
-        memcpy(bodyOffset, c.offset, sizeof bodyOffset);
-        memcpy(bodyVelocity, c.velocity, sizeof bodyVelocity);
+        walker = saved;
+        memcpy(walker.bodyOffset, c.offset, sizeof walker.bodyOffset);
+        memcpy(walker.bodyVelocity, c.velocity, sizeof walker.bodyVelocity);
         walkerStep(1.0f);
-        float r = std::hypot(bodyOffset[0], bodyOffset[2]);
+        float r = std::hypot(walker.bodyOffset[0], walker.bodyOffset[2]);
         if (c.stops) {
             EXPECT_NEAR(r, 0.6f, 1e-6f) << c.offset[0];
-            for (float v : bodyVelocity) EXPECT_EQ(v, 0.0f) << c.offset[0];
+            for (float v : walker.bodyVelocity) EXPECT_EQ(v, 0.0f) << c.offset[0];
             // Held in the direction it was going.
-            EXPECT_GT(bodyOffset[0] * c.velocity[0] + bodyOffset[2] * c.velocity[2], 0.0f);
+            EXPECT_GT(walker.bodyOffset[0] * c.velocity[0] + walker.bodyOffset[2] * c.velocity[2],
+                      0.0f);
         } else {
             EXPECT_LT(r, 0.6f);
-            EXPECT_NE(bodyVelocity[0], 0.0f);
+            EXPECT_NE(walker.bodyVelocity[0], 0.0f);
         }
     }
     // And over a long walk in either variant.
     for (int variant : {0, 1}) {
-        restoreWalkerSnapshot(saved);
+        walker = saved;
         screenInfo.finalVersion = variant;
-        simTime = -1.0f;
+        walker.simTime = -1.0f;
         advanceWalker(0.0f);
         float widest = 0.0f;
         for (int k = 1; k <= 10000; k++) {
             walkerStep(0.001f * (float)k);
-            widest = std::fmax(widest, std::hypot(bodyOffset[0], bodyOffset[2]));
+            widest = std::fmax(widest, std::hypot(walker.bodyOffset[0], walker.bodyOffset[2]));
         }
         EXPECT_LE(widest, 0.6f + 1e-6f) << variant;
         EXPECT_GT(widest, 0.0f) << variant;
@@ -251,23 +258,23 @@ TEST_F(Walker, FootstepSlotsAreFreedAfterTheirLifeWithoutAPuff) {
         {0, 2.0f, 2.1f, false, false},
     };
     for (const Case &c : cases) {
-        for (int i = 0; i < walkerLegCount; i++) footstepActive[i] = 0;
-        footstepActive[5] = c.active;
-        footsteps[5][3] = c.time;
+        for (int i = 0; i < walkerLegCount; i++) walker.footstepActive[i] = 0;
+        walker.footstepActive[5] = c.active;
+        walker.footsteps[5][3] = c.time;
         int legs[walkerLegCount];
         int n = walkerPuffs(c.x, legs);
         EXPECT_EQ(n, c.shown ? 1 : 0) << c.time << " " << c.x;
         if (n == 1) {
             EXPECT_EQ(legs[0], 5);
         }
-        EXPECT_EQ(footstepActive[5], c.stillActive ? 1 : 0) << c.time << " " << c.x;
+        EXPECT_EQ(walker.footstepActive[5], c.stillActive ? 1 : 0) << c.time << " " << c.x;
     }
     // A puff rides back with the floor from where the foot struck.
-    footsteps[2][0] = 1.0f;
-    footsteps[2][1] = -2.0f;
-    footsteps[2][2] = 3.0f;
-    footsteps[2][4] = 10.0f;
-    travelled = 12.0f;
+    walker.footsteps[2][0] = 1.0f;
+    walker.footsteps[2][1] = -2.0f;
+    walker.footsteps[2][2] = 3.0f;
+    walker.footsteps[2][4] = 10.0f;
+    walker.travelled = 12.0f;
     float place[3];
     footstepPuffPlace(2, place);
     EXPECT_FLOAT_EQ(place[0], 1.0f);
@@ -281,13 +288,13 @@ const double patternsPerSecond = 146.0 / 60.0 / 16.0;
 
 struct Played {
     int walkerFrames = 0, layerFrames = 0;
-    WalkerSnapshot end;
+    WalkerState end;
 };
 
 // Plays DemoTime 31 to 36 at fps frames a second through the dispatch: the
 // walker advances on the frames the dispatch gives it.
 Played playFrom31(double fps, int finalVersion) {
-    simTime = lastSceneTime = -1.0f;
+    walker.simTime = walker.lastSceneTime = -1.0f;
     Played p;
     const float silence[4] = {0, 0, 0, 0};
     for (int k = 0;; k++) {
@@ -308,7 +315,7 @@ Played playFrom31(double fps, int finalVersion) {
             break;
         }
     }
-    p.end = takeWalkerSnapshot();
+    p.end = walker;
     return p;
 }
 
@@ -321,7 +328,7 @@ TEST_F(Walker, TheWalkIsTheSameAtTenThirtyAndSixtyFramesASecond) {
         Played runs[3];
         const double rates[3] = {10, 30, 60};
         for (int r = 0; r < 3; r++) {
-            restoreWalkerSnapshot(saved);
+            walker = saved;
             runs[r] = playFrom31(rates[r], variant);
             std::printf("variant %d, %g fps: %d walker frames, %d overlay-layer frames, "
                         "travelled %g\n",
@@ -330,11 +337,11 @@ TEST_F(Walker, TheWalkIsTheSameAtTenThirtyAndSixtyFramesASecond) {
         }
         // The overlay layer takes some frames: the walker catches up after them.
         EXPECT_GT(runs[2].layerFrames, 0);
-        const WalkerSnapshot &a = runs[0].end;
+        const WalkerState &a = runs[0].end;
         EXPECT_GE(a.simTime, 5.0f);
         EXPECT_NE(a.travelled, 0.0f);
         for (int r = 1; r < 3; r++) {
-            const WalkerSnapshot &b = runs[r].end;
+            const WalkerState &b = runs[r].end;
             for (int i = 0; i < walkerLegCount; i++) {
                 EXPECT_EQ(memcmp(a.legs[i].joints, b.legs[i].joints, sizeof a.legs[i].joints), 0)
                     << variant << " leg " << i << " at " << rates[r];
@@ -343,9 +350,12 @@ TEST_F(Walker, TheWalkIsTheSameAtTenThirtyAndSixtyFramesASecond) {
                     0)
                     << variant << " leg " << i << " at " << rates[r];
             }
-            EXPECT_EQ(memcmp(a.offset, b.offset, sizeof a.offset), 0) << variant << rates[r];
-            EXPECT_EQ(memcmp(a.velocity, b.velocity, sizeof a.velocity), 0) << variant << rates[r];
-            EXPECT_EQ(memcmp(&a.gait, &b.gait, sizeof a.gait), 0) << variant << rates[r];
+            EXPECT_EQ(memcmp(a.bodyOffset, b.bodyOffset, sizeof a.bodyOffset), 0)
+                << variant << rates[r];
+            EXPECT_EQ(memcmp(a.bodyVelocity, b.bodyVelocity, sizeof a.bodyVelocity), 0)
+                << variant << rates[r];
+            EXPECT_EQ(memcmp(&a.gaitSpeed, &b.gaitSpeed, sizeof a.gaitSpeed), 0)
+                << variant << rates[r];
             EXPECT_EQ(memcmp(&a.travelled, &b.travelled, sizeof a.travelled), 0)
                 << variant << rates[r];
         }
@@ -356,27 +366,27 @@ TEST_F(Walker, TheWalkIsTheSameAtTenThirtyAndSixtyFramesASecond) {
 // --- The scene's values ----------------------------------------------------------
 
 TEST(WalkerView, CameraByVariantAndTheFlyIn) {
+    // The roll is 30 cos(1.3 pi x) + 10 sin(5.1 pi x) degrees.
     struct Case {
         float x;
         int mode;
         float eye[3];
-        float targetY, fov;
+        float targetY, fov, roll;
     } cases[] = {
         // Flying in from eye height 8.
-        {0.0f, 0, {0.0f, 8.0f, 3.0f}, 3.0f, 53.5f},
-        {1.0f, 0, {-0.707107f, 1.0f, 3.587785f}, 3.0f, 53.5f},
-        {4.25f, 1, {2.121320f, 8.0f, 2.121320f}, 3.0f, 53.0f},
+        {0.0f, 0, {0.0f, 8.0f, 3.0f}, 3.0f, 53.5f, 30.0f},
+        {1.0f, 0, {-0.707107f, 1.0f, 3.587785f}, 3.0f, 53.5f, -20.72373f},
+        {4.25f, 1, {2.121320f, 8.0f, 2.121320f}, 3.0f, 53.0f, -6.172629f},
         // Variant 2 widens the lens and lowers the aim.
-        {2.0f, 2, {1.0f, 12.0f, -2.0f}, 0.0f, 63.5f},
-        {3.0f, 3, {-2.828427f, -18.0f, 0.0f}, 3.0f, 53.5f},
+        {2.0f, 2, {1.0f, 12.0f, -2.0f}, 0.0f, 63.5f, -3.392657f},
+        {3.0f, 3, {-2.828427f, -18.0f, 0.0f}, 3.0f, 53.5f, 20.441525f},
     };
     for (const Case &c : cases) {
         Camera cam = walkerCamera(c.x, c.mode);
         for (int a = 0; a < 3; a++) EXPECT_NEAR(cam.eye[a], c.eye[a], 2e-4f) << c.x << " " << a;
         EXPECT_NEAR(cam.target[1], c.targetY, 1e-6f) << c.x;
         EXPECT_NEAR(cam.fov, c.fov, 1e-4f) << c.x;
-        EXPECT_NEAR(cam.roll, 30 * std::cos(pi * c.x * 1.3f) + 10 * std::sin(pi * c.x * 5.1f),
-                    1e-3f);
+        EXPECT_NEAR(cam.roll, c.roll, 1e-3f) << c.x;
         EXPECT_EQ(cam.up[2], 1.0f);
         EXPECT_EQ(cam.nearClip, 0.1f);
         EXPECT_EQ(cam.farClip, 100.0f);
@@ -432,7 +442,8 @@ TEST(WalkerView, LookFollowsTheSyncValueFromSixAndAQuarterInTheFinalVariant) {
 }
 
 TEST(WalkerView, BodyLeansAboutTheAxisOfItsVelocity) {
-    const float s = 1.0f / std::sqrt(2.0f), lean = 0.1f * std::asin(0.999999f * s) * 180.0f / pi;
+    // A tenth of the 45 degrees between a diagonal axis and the vertical.
+    const float s = 0.70710678f, lean = 4.5f;
     struct Case {
         float v[3];
         float axis[3];
@@ -452,19 +463,18 @@ TEST(WalkerView, BodyLeansAboutTheAxisOfItsVelocity) {
         EXPECT_NEAR(ax, c.aboutX, 1e-4f);
         EXPECT_NEAR(az, c.aboutZ, 1e-4f);
     }
-    EXPECT_NEAR(lean, 4.5f, 1e-3f);
 }
 
 TEST_F(Walker, LegSpritesRunAlongEachLegAndRippleInTheFinalVariant) {
     // Straight legs out along x: the curve through evenly spaced joints
     // stays on the line, segment j between joints j and j + 1.
-    for (LegState &leg : walkerLegs)
+    for (LegState &leg : walker.legs)
         for (int j = 0; j < walkerJointCount; j++) {
             leg.joints[j][0] = (float)j / 34.0f;
             leg.joints[j][1] = leg.joints[j][2] = 0.0f;
         }
-    bodyOffset[0] = 0.1f;
-    bodyOffset[2] = 0.2f;
+    walker.bodyOffset[0] = 0.1f;
+    walker.bodyOffset[2] = 0.2f;
     static float pos[2][walkerLegParticleCount * 3], sizes[walkerLegParticleCount],
         colours[walkerLegParticleCount * 3];
     walkerLegParticles(0.0f, 0, pos[0], sizes, colours);
@@ -480,10 +490,23 @@ TEST_F(Walker, LegSpritesRunAlongEachLegAndRippleInTheFinalVariant) {
         const float along = x * std::cos(theta) + z * std::sin(theta);
         ASSERT_GE(along, scale * j / 34.0f - 1e-4f) << n;
         ASSERT_LE(along, scale * (j + 1) / 34.0f + 1e-4f) << n;
+        // Size and grey depend on the place along the leg only.
         const int place = n % 1024;
-        ASSERT_NEAR(sizes[n], ((1.0f - place / 1024.0f) * 0.4f + 0.2f) * 0.875f, 1e-6f);
-        for (int a = 0; a < 3; a++)
-            ASSERT_NEAR(colours[3 * n + a], 0.6f * std::sin(pi * place / 1023.0f) + 0.1f, 1e-5f);
+        ASSERT_EQ(sizes[n], sizes[place]) << n;
+        for (int a = 0; a < 3; a++) ASSERT_EQ(colours[3 * n + a], colours[3 * place]) << n;
+    }
+    // Sizes shrink from 0.525 at the root to 0.175 at the tip; the grey is
+    // 0.1 at both ends and 0.7 half way.
+    struct Place {
+        int place;
+        float size, grey;
+    } places[] = {{0, 0.525f, 0.1f},
+                  {256, 0.4375f, 0.5245897f},
+                  {512, 0.35f, 0.6999993f},
+                  {1023, 0.1753418f, 0.1f}};
+    for (const Place &p : places) {
+        EXPECT_NEAR(sizes[p.place], p.size, 1e-6f) << p.place;
+        EXPECT_NEAR(colours[3 * p.place], p.grey, 1e-5f) << p.place;
     }
     // Each sample 0 sits on its segment's first joint.
     EXPECT_NEAR(pos[0][3 * 32 * 5], scale * 6.0f / 34.0f - 0.1f, 1e-5f);
@@ -507,9 +530,9 @@ TEST_F(Walker, LegSpritesRunAlongEachLegAndRippleInTheFinalVariant) {
 // The picture area of the 640 x 480 test window (16:9 letterbox).
 const int picY = 60, picW = 640, picH = 360;
 
-std::vector<Rgba> renderWalker(float x, int mode) {
+std::vector<Rgba> renderWalker(float x, int mode, float sync = 0.0f) {
     moskResetState(opaqueBlack);
-    sceneWalker(x, mode);
+    sceneWalker(x, mode, sync);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << x;
     return readPixels(0, picY, picW, picH);
 }
@@ -548,14 +571,14 @@ TEST(WalkerFrames, TheDispatchChoosesTheWalkerAtTheFrameShown) {
 // footstep slots as the drawing does, up to the first frame from `from` on
 // that shows a puff grown for a while; returns its time.
 float playToAPuff(float from, int legs[walkerLegCount], int *shown) {
-    simTime = -1.0f;
+    walker.simTime = -1.0f;
     const float step = (float)(patternsPerSecond / 30.0);
     for (float at = 0.0f; at < 10.5f; at += step) {
         advanceWalker(at);
         *shown = walkerPuffs(at, legs);
         if (at < from) continue;
         for (int k = 0; k < *shown; k++)
-            if (at - footsteps[legs[k]][3] > 0.08f) return at;
+            if (at - walker.footsteps[legs[k]][3] > 0.08f) return at;
     }
     return -1.0f;
 }
@@ -564,7 +587,7 @@ TEST_F(Walker, FramePuffsRiseWhereTheFeetStruck) {
     int legs[walkerLegCount], shown;
     const float x = playToAPuff(3.3f, legs, &shown);
     ASSERT_GT(x, 0.0f) << "no puff after 3.3";
-    WalkerSnapshot played = takeWalkerSnapshot();
+    WalkerState played = walker;
     std::vector<Rgba> with = renderWalker(x, 1);
     double puffs[walkerLegCount][2];
     for (int k = 0; k < shown; k++) {
@@ -572,8 +595,8 @@ TEST_F(Walker, FramePuffsRiseWhereTheFeetStruck) {
         footstepPuffPlace(legs[k], place);
         project(place, puffs[k]);
     }
-    restoreWalkerSnapshot(played);
-    for (int &a : footstepActive) a = 0;
+    walker = played;
+    for (int &a : walker.footstepActive) a = 0;
     std::vector<Rgba> without = renderWalker(x, 1);
     int changed = 0, nearPuff = 0;
     for (int py = 0; py < picH; py++)
@@ -595,7 +618,7 @@ TEST_F(Walker, FramePuffsRiseWhereTheFeetStruck) {
 // Plays the walker at 30 frames a second from scene time 0 to x, freeing
 // the footstep slots as the drawing does.
 void playTo(float x) {
-    simTime = -1.0f;
+    walker.simTime = -1.0f;
     const float step = (float)(patternsPerSecond / 30.0);
     int legs[walkerLegCount];
     for (float at = 0.0f; at < x; at += step) {
@@ -608,14 +631,14 @@ void playTo(float x) {
 // scene's camera matrices current.
 double whiteAtBody(const std::vector<Rgba> &px) {
     float axis[3], aboutX, aboutZ;
-    walkerSwayAxis(bodyVelocity, axis);
+    walkerSwayAxis(walker.bodyVelocity, axis);
     walkerSwayAngles(axis, &aboutX, &aboutZ);
     glPushMatrix();
     glRotatef(180, 1, 0, 0);
     glTranslatef(0, -1, 0);
     glRotatef(aboutX, 1, 0, 0);
     glRotatef(aboutZ, 0, 0, 1);
-    glTranslatef(-2.45f * bodyOffset[0], 0, 2.45f * bodyOffset[2]);
+    glTranslatef(-2.45f * walker.bodyOffset[0], 0, 2.45f * walker.bodyOffset[2]);
     const float origin[3] = {0, 0, 0};
     double centre[2];
     project(origin, centre);
@@ -633,7 +656,6 @@ double whiteAtBody(const std::vector<Rgba> &px) {
 }
 
 TEST_F(Walker, FinalBodyFlashesPlainWhiteFromSixAndAQuarterUnlessTheSyncIsHigh) {
-    const float savedSync = syncValue;
     struct Case {
         int finalVersion;
         float x, sync;
@@ -643,11 +665,10 @@ TEST_F(Walker, FinalBodyFlashesPlainWhiteFromSixAndAQuarterUnlessTheSyncIsHigh) 
                  {0, 7.0f, 0.0f, false},
                  {1, 5.0f, 0.0f, false}};
     for (const Case &c : cases) {
-        restoreWalkerSnapshot(saved);
+        walker = saved;
         screenInfo.finalVersion = c.finalVersion;
-        syncValue = c.sync;
         playTo(c.x);
-        std::vector<Rgba> px = renderWalker(c.x, 1);
+        std::vector<Rgba> px = renderWalker(c.x, 1, c.sync);
         double white = whiteAtBody(px);
         if (c.white) {
             EXPECT_GT(white, 0.6) << c.finalVersion << " " << c.x << " " << c.sync;
@@ -655,7 +676,6 @@ TEST_F(Walker, FinalBodyFlashesPlainWhiteFromSixAndAQuarterUnlessTheSyncIsHigh) 
             EXPECT_LT(white, 0.1) << c.finalVersion << " " << c.x << " " << c.sync;
         }
     }
-    syncValue = savedSync;
 }
 
 TEST_F(Walker, EveryCameraVariantDrawsCleanlyAndLeavesTheStacksAsFound) {
@@ -668,7 +688,7 @@ TEST_F(Walker, EveryCameraVariantDrawsCleanlyAndLeavesTheStacksAsFound) {
                 glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &before[0]);
                 glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &before[1]);
                 glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &before[2]);
-                sceneWalker(x, mode);
+                sceneWalker(x, mode, 0.0f);
                 glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after[0]);
                 glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &after[1]);
                 glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &after[2]);

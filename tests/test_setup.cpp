@@ -19,6 +19,7 @@
 #include "harness.h"
 #include "production/resources.h"
 #include "production/setup.h"
+#include "production/shrine_growth.h"
 #include "shell/loop.h"
 #include "shell/options.h"
 #include "shell/run.h"
@@ -207,7 +208,7 @@ TEST_F(Setup, MachinePiecesHaveTheirModelsMeanAndRandomAxes) {
 
 TEST_F(Setup, LegsHangStraightAboutOneUnitLong) {
     for (int i = 0; i < walkerLegCount; i++) {
-        const LegState &l = walkerLegs[i];
+        const LegState &l = walker.legs[i];
         const float *a = l.joints[0], *b = l.joints[34];
         double d = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
                              (b[2] - a[2]) * (b[2] - a[2]));
@@ -219,9 +220,9 @@ TEST_F(Setup, LegsHangStraightAboutOneUnitLong) {
         EXPECT_EQ(memcmp(l.joints, l.previousJoints, sizeof l.joints), 0) << i;
         EXPECT_EQ(memcmp(l.params, replay().legParams[i], sizeof l.params), 0) << i;
     }
-    EXPECT_EQ(gaitSpeed, 0.0f);
-    EXPECT_EQ(travelled, 0.0f);
-    EXPECT_EQ(simTime, -1.0f);
+    EXPECT_EQ(walker.gaitSpeed, 0.0f);
+    EXPECT_EQ(walker.travelled, 0.0f);
+    EXPECT_EQ(walker.simTime, -1.0f);
 }
 
 TEST_F(Setup, DebrisIsTheReplayedScatterWithScalesInRange) {
@@ -317,12 +318,12 @@ TEST_F(Setup, ShrineTablesAreTheReplayedOnes) {
     EXPECT_FLOAT_EQ(o[1], 0.3f);
     EXPECT_FLOAT_EQ(o[2], float(std::cos(a) * 1.45));
     // The growth waits in its reset state.
-    EXPECT_EQ(lastSegment, 0);
-    EXPECT_EQ(headSegment, 0);
-    EXPECT_EQ(growthParticles.count, 0);
-    EXPECT_EQ(growthSegments[0].birth, 1000.0);
-    EXPECT_EQ(growthSegments[0].fullLength, 50.0);
-    EXPECT_EQ(growthSegments[0].direction[1], 1.0);
+    EXPECT_EQ(shrineGrowth.last, 0);
+    EXPECT_EQ(shrineGrowth.head, 0);
+    EXPECT_EQ(shrineGrowth.flowers.count, 0);
+    EXPECT_EQ(shrineGrowth.segments[0].birth, 1000.0);
+    EXPECT_EQ(shrineGrowth.segments[0].fullLength, 50.0);
+    EXPECT_EQ(shrineGrowth.segments[0].direction[1], 1.0);
 }
 
 TEST_F(Setup, FinalVariantLoadsItsOwnFilesAndSamplesTheSurfaceSource) {

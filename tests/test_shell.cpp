@@ -214,11 +214,19 @@ TEST_F(Keys, UnwritableWorkingFolderIsReportedForScreenshotsAndTicks) {
             << err;
 }
 
-TEST_F(Keys, SpaceRecordsTheClockInRows) {
+TEST_F(Keys, SpaceRecordsTheClockIn64thsOfAPattern) {
+    // The frame-count clock stands still between frames and needs no sound
+    // device.
+    runOptions.fixedFps = 30;
+    moskMusicPlay("data/veruvad.mp3", 146.0f, 0);
+    // The seek lands on whole milliseconds: 21435 ms is DemoTime 3.2599,
+    // 208.6 64ths of a pattern, recorded as 64 * 3 + 16.
+    moskMusicSeek(3.26f);
     key(PlatKeySpace);
     pump();
+    moskTestResetMusic();
     ASSERT_EQ(tickCount, 1);
-    EXPECT_GE(ticktable[0], 0);
+    EXPECT_EQ(ticktable[0], 64 * 3 + 16);
 }
 
 TEST_F(Keys, WindowCloseAndQuitEventEndTheLoop) {

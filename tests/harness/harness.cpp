@@ -174,29 +174,3 @@ SceneChoice sceneChoiceAt(float t) {
     v.layerThreshold = 1e9f;
     return chooseScene(v, 1);
 }
-
-WalkerSnapshot takeWalkerSnapshot() {
-    WalkerSnapshot s;
-    memcpy(s.legs, walkerLegs, sizeof s.legs);
-    memcpy(s.offset, bodyOffset, sizeof s.offset);
-    memcpy(s.velocity, bodyVelocity, sizeof s.velocity);
-    s.gait = gaitSpeed;
-    s.travelled = travelled;
-    s.simTime = simTime;
-    s.lastSceneTime = lastSceneTime;
-    memcpy(s.active, footstepActive, sizeof s.active);
-    memcpy(s.steps, footsteps, sizeof s.steps);
-    return s;
-}
-
-void restoreWalkerSnapshot(const WalkerSnapshot &s) {
-    memcpy(walkerLegs, s.legs, sizeof s.legs);
-    memcpy(bodyOffset, s.offset, sizeof s.offset);
-    memcpy(bodyVelocity, s.velocity, sizeof s.velocity);
-    gaitSpeed = s.gait;
-    travelled = s.travelled;
-    simTime = s.simTime;
-    lastSceneTime = s.lastSceneTime;
-    memcpy(footstepActive, s.active, sizeof s.active);
-    memcpy(footsteps, s.steps, sizeof s.steps);
-}

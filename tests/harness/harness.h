@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "production/director.h"
-#include "production/walker_state.h"
 
 // Opens the window (640 x 480, windowed, 16:9 unless args say otherwise)
 // the first time it is called; later calls do nothing. Extra arguments are
@@ -35,17 +34,6 @@ protected:
 // The director's choice at DemoTime t with the overlay layer held back: the
 // scene that owns t's stretch of the running order, with its arguments.
 SceneChoice sceneChoiceAt(float t);
-
-// Everything the walker keeps between frames, to put it back at a start.
-struct WalkerSnapshot {
-    LegState legs[walkerLegCount];
-    float offset[3], velocity[3];
-    float gait, travelled, simTime, lastSceneTime;
-    int active[walkerLegCount];
-    float steps[walkerLegCount][5];
-};
-WalkerSnapshot takeWalkerSnapshot();
-void restoreWalkerSnapshot(const WalkerSnapshot &s);
 
 struct Rgba {
     uint8_t r, g, b, a;
