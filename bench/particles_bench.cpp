@@ -1,7 +1,8 @@
 // Particle front end and shadows, each beside its baseline in the same run:
 // the radix depth sort against std::stable_sort of the same pairs, the quad
-// builder (CPU part) for 20,000 particles, and the recursive shadow against
-// a plain brute-force leaf over every particle-occluder pair. Fixed seeds.
+// builders (CPU part, one texture and a sprite sheet) for 20,000 particles,
+// and the recursive shadow against a plain brute-force leaf over every
+// particle-occluder pair. Fixed seeds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,6 +71,36 @@ void BM_ParticleQuads(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ParticleQuads);
+
+// The sprite builder on the same particles: an 8 x 8 sheet, tinted, sized
+// and turned, every fade and row inside the sheet.
+void BM_SpriteQuads(benchmark::State &state) {
+    const int n = 20000;
+    Rng rng = rngMake(8);
+    std::vector<float> positions(3 * n), rotations(n), sizes(n), colours(3 * n), fade(n);
+    std::vector<int32_t> pnum(n), kept(n);
+    for (float &p : positions) p = rngRange(rng, -5, 5);
+    for (float &r : rotations) r = rngUnit(rng);
+    for (float &s : sizes) s = rngUnit(rng);
+    for (float &c : colours) c = rngUnit(rng);
+    for (float &f : fade) f = rngRange(rng, 0, 0.99f);
+    for (int32_t &r : pnum) r = (int32_t)rngBelow(rng, 8);
+    for (int i = 0; i < n; i++) kept[i] = n - 1 - i;
+    std::vector<float> corners(12 * n), texCoords0(8 * n), texCoords1(8 * n);
+    std::vector<uint32_t> cornerColours(4 * n);
+    const float right[3] = {0.8f, 0, -0.6f}, up[3] = {0, 1, 0};
+    SpriteSheet sheet = {nullptr, 8, 8};
+    for (auto _ : state) {
+        moskBuildSpriteQuads(&sheet, positions.data(), rotations.data(), sizes.data(),
+                             colours.data(), kept.data(), n, right, up, fade.data(), pnum.data(),
+                             0.3f, 0.9f, SpriteSort | SpriteRotate, corners.data(),
+                             texCoords0.data(), texCoords1.data(), cornerColours.data());
+        benchmark::DoNotOptimize(corners.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SpriteQuads);
 
 // The shrine's case: 10,000 particles in a disc of radius 4 on the ground,
 // 350 occluders on seven vertical lines, light circling above, r = 0.15.

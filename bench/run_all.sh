@@ -4,7 +4,7 @@
 #   scene <name>:       frame rate and our CPU time per frame at 640 x 360
 #   profile calibration: the scene profile's samples beside the CPU clock
 #   particle sort <n>:  radix depth sort beside std::stable_sort
-#   particle quads:     the quad builder for 20,000 particles
+#   particle quads:     the quad builders for 20,000 particles
 #   particle shadow:    the shrine's shadow beside one brute-force leaf
 #   clock:              jitter and drift of the demo clock
 #   texfilters:         mip-map builder and blur atlas beside GLU
@@ -52,7 +52,7 @@ run "$bench/particles_bench" --benchmark_format=csv --benchmark_repetitions=3 \
       std = cpu["BM_StdStableSort/" arg]
       printf "particle sort %s: radix_ms=%.3f stable_sort_ms=%.3f ratio=%.2f\n", arg, cpu[n], std, std / cpu[n]
     }
-    if ("BM_ParticleQuads" in cpu) printf "particle quads: ms=%.3f\n", cpu["BM_ParticleQuads"]
+    if ("BM_ParticleQuads" in cpu) printf "particle quads: ms=%.3f sprite_ms=%.3f\n", cpu["BM_ParticleQuads"], cpu["BM_SpriteQuads"]
     s = cpu["BM_ParticleShadow"]; b = cpu["BM_ShadowLeafBruteForce"]
     printf "particle shadow: shadow_ms=%.3f brute_force_ms=%.3f ratio=%.2f\n", s, b, b / s
   }' | sort

@@ -36,6 +36,7 @@ bool moskStillMode() {
     return runOptions.frameTime >= 0 || runOptions.walkStep > 0 || moskCaptureMode();
 }
 
+// Every option of optionTable below, in its order.
 static const char *usageText =
     "usage: vessels [options]\n"
     "  --help                 show this help and exit\n"
@@ -161,89 +162,137 @@ static bool parseCrf(const char *s, int *out) {
     return true;
 }
 
-static const char *stillOptions[] = {"--frame",   "--out",   "--from",      "--fps",
-                                     "--size",    "--walk",  "--walk-from", "--walk-to",
-                                     "--capture", "--start", "--end",       "--crf"};
-// Indices into stillOptions, in its order.
-enum {
-    givenFrame,
-    givenOut,
-    givenFrom,
-    givenFps,
-    givenSize,
-    givenWalk,
-    givenWalkFrom,
-    givenWalkTo,
-    givenCapture,
-    givenStart,
-    givenEnd,
-    givenCrf
+// Sets a field of an option that is always taken (a flag, a name); true.
+template <typename T, typename U> static bool assign(T *field, U value) {
+    *field = value;
+    return true;
+}
+
+static bool showUsage(const char *, RunOptions *) {
+    printf("%s", usageText);
+    return true;
+}
+
+static bool showVersion(const char *, RunOptions *) {
+    printf("vessels 1.0\n");
+    return true;
+}
+
+// One command-line option. Its help is in usageText, whose lines group
+// options together.
+struct OptionRow {
+    const char *name;
+    // The message when the command line ends before the option's value
+    // ('%s' is the option); nullptr for a flag, which takes no value.
+    const char *missing;
+    // The message when take refuses the value ('%s' is the value).
+    const char *bad;
+    // Reads the value (nullptr for a flag) into the options; false when it
+    // is bad.
+    bool (*take)(const char *value, RunOptions *o);
+    // The exit code to end with once the option is taken; -1: go on.
+    int exitCode = -1;
 };
-enum { stillOptionCount = sizeof stillOptions / sizeof *stillOptions };
 
-static bool isStillOption(const char *a) {
-    for (const char *name : stillOptions)
-        if (!strcmp(a, name)) return true;
-    return false;
+static const char *const flag = nullptr;
+static const char *const needsValue = "option %s needs a value";
+
+// Every option, in the order of the usage text.
+static const OptionRow optionTable[] = {
+    {"--help", flag, nullptr, showUsage, 0},
+    {"--version", flag, nullptr, showVersion, 0},
+    {"--windowed", flag, nullptr,
+     [](const char *, RunOptions *o) {
+         return assign(&o->windowed, true) && assign(&o->fullscreen, false);
+     }},
+    {"--fullscreen", flag, nullptr,
+     [](const char *, RunOptions *o) {
+         return assign(&o->fullscreen, true) && assign(&o->windowed, false);
+     }},
+    {"--mode", needsValue, "bad mode '%s' (expected WxH, e.g. 1280x720)",
+     [](const char *v, RunOptions *o) { return parseMode(v, &o->modeWidth, &o->modeHeight); }},
+    {"--aspect", needsValue, "bad aspect '%s' (4:3, 16:10 or 16:9)",
+     [](const char *v, RunOptions *o) { return parseAspect(v, &o->aspect); }},
+    {"--loop", flag, nullptr, [](const char *, RunOptions *o) { return assign(&o->loop, true); }},
+    {"--fsaa", flag, nullptr, [](const char *, RunOptions *o) { return assign(&o->fsaa, 1); }},
+    {"--no-fsaa", flag, nullptr, [](const char *, RunOptions *o) { return assign(&o->fsaa, 0); }},
+    {"--compo", flag, nullptr, [](const char *, RunOptions *o) { return assign(&o->compo, true); }},
+    {"--no-dialog", flag, nullptr,
+     [](const char *, RunOptions *o) { return assign(&o->showDialog, false); }},
+    {"--no-message-boxes", flag, nullptr,
+     [](const char *, RunOptions *) { return assign(&messageBoxesEnabled, 0); }},
+    {"--frames", needsValue, "bad frame count '%s'",
+     [](const char *v, RunOptions *o) { return parseLong(v, &o->frames) && o->frames != 0; }},
+    {"--no-sound", flag, nullptr,
+     [](const char *, RunOptions *o) { return assign(&o->noSound, true); }},
+    {"--fixed-fps", needsValue, "bad frame rate '%s' (e.g. 60 or 30000/1001)",
+     [](const char *v, RunOptions *o) { return parseFps(v, &o->fixedFps); }},
+    {"--frame", needsValue, "bad time '%s' for --frame (a DemoTime in patterns, e.g. 16.25)",
+     [](const char *v, RunOptions *o) { return parseTime(v, &o->frameTime); }},
+    {"--out", needsValue, nullptr,
+     [](const char *v, RunOptions *o) { return assign(&o->frameOut, v); }},
+    {"--from", needsValue, "bad time '%s' for --from (a DemoTime in patterns, e.g. 15.7)",
+     [](const char *v, RunOptions *o) { return parseTime(v, &o->frameFrom); }},
+    {"--fps", needsValue, "bad frame rate '%s' (e.g. 30 or 30000/1001)",
+     [](const char *v, RunOptions *o) {
+         return parseFps(v, &o->frameFps) && assign(&o->frameFpsText, v);
+     }},
+    {"--size", needsValue,
+     "bad size '%s' (WxH from 16x9 to 4096x4096, no wider than 16:9, e.g. 640x360 or 1280x720)",
+     [](const char *v, RunOptions *o) { return parseSize(v, &o->frameWidth, &o->frameHeight); }},
+    {"--walk", needsValue, "bad step '%s' for --walk (patterns, e.g. 0.125)",
+     [](const char *v, RunOptions *o) { return parseTime(v, &o->walkStep) && o->walkStep > 0; }},
+    {"--walk-from", needsValue, "bad time '%s' for --walk-from (a DemoTime in patterns)",
+     [](const char *v, RunOptions *o) { return parseTime(v, &o->walkFrom); }},
+    {"--walk-to", needsValue, "bad time '%s' for --walk-to (a DemoTime in patterns)",
+     [](const char *v, RunOptions *o) { return parseTime(v, &o->walkTo); }},
+    {"--capture", needsValue, "--capture needs a file or folder name",
+     [](const char *v, RunOptions *o) { return *v && assign(&o->captureOut, v); }},
+    {"--start", needsValue,
+     "bad time '%s' for --start (patterns, e.g. 16.25, or seconds, e.g. 12.5s)",
+     [](const char *v, RunOptions *o) { return parseSpanTime(v, &o->captureStart); }},
+    {"--end", needsValue, "bad time '%s' for --end (patterns, e.g. 16.25, or seconds, e.g. 12.5s)",
+     [](const char *v, RunOptions *o) { return parseSpanTime(v, &o->captureEnd); }},
+    {"--crf", needsValue, "bad quality '%s' for --crf (a whole number from 0 to 51)",
+     [](const char *v, RunOptions *o) { return parseCrf(v, &o->captureCrf); }},
+    {"--data", "option %s needs a folder", "option --data needs a folder",
+     [](const char *v, RunOptions *o) { return *v && assign(&o->dataFolder, v); }},
+};
+enum { optionCount = sizeof optionTable / sizeof *optionTable };
+
+static const OptionRow *findOption(const char *name) {
+    for (const OptionRow &row : optionTable)
+        if (!strcmp(name, row.name)) return &row;
+    return nullptr;
 }
 
-static int parseCaptureOption(const char *a, const char *value, RunOptions *o) {
-    if (!strcmp(a, "--capture")) {
-        if (!*value) return badOption("%s", "--capture needs a file or folder name");
-        o->captureOut = value;
+// Which options the command line named, by row of the table.
+struct GivenOptions {
+    bool row[optionCount] = {};
+    bool operator[](const char *name) const {
+        const OptionRow *r = findOption(name);
+        if (!r) moskFatalf("no option %s in the table", name);
+        return row[r - optionTable];
     }
-    if (!strcmp(a, "--start") && !parseSpanTime(value, &o->captureStart))
-        return badOption("bad time '%s' for --start (patterns, e.g. 16.25, or seconds, e.g. 12.5s)",
-                         value);
-    if (!strcmp(a, "--end") && !parseSpanTime(value, &o->captureEnd))
-        return badOption("bad time '%s' for --end (patterns, e.g. 16.25, or seconds, e.g. 12.5s)",
-                         value);
-    if (!strcmp(a, "--crf") && !parseCrf(value, &o->captureCrf))
-        return badOption("bad quality '%s' for --crf (a whole number from 0 to 51)", value);
-    return -1;
-}
-
-// Options of still pictures and captures; each takes a value. Returns 2 on
-// a bad value.
-static int parseStillOption(const char *a, const char *value, RunOptions *o) {
-    if (!strcmp(a, "--frame") && !parseTime(value, &o->frameTime))
-        return badOption("bad time '%s' for --frame (a DemoTime in patterns, e.g. 16.25)", value);
-    if (!strcmp(a, "--from") && !parseTime(value, &o->frameFrom))
-        return badOption("bad time '%s' for --from (a DemoTime in patterns, e.g. 15.7)", value);
-    if (!strcmp(a, "--out")) o->frameOut = value;
-    if (!strcmp(a, "--fps") && !parseFps(value, &o->frameFps))
-        return badOption("bad frame rate '%s' (e.g. 30 or 30000/1001)", value);
-    if (!strcmp(a, "--size") && !parseSize(value, &o->frameWidth, &o->frameHeight))
-        return badOption("bad size '%s' (WxH from 16x9 to 4096x4096, no wider than 16:9, "
-                         "e.g. 640x360 or 1280x720)",
-                         value);
-    if (!strcmp(a, "--walk") && !(parseTime(value, &o->walkStep) && o->walkStep > 0))
-        return badOption("bad step '%s' for --walk (patterns, e.g. 0.125)", value);
-    if (!strcmp(a, "--walk-from") && !parseTime(value, &o->walkFrom))
-        return badOption("bad time '%s' for --walk-from (a DemoTime in patterns)", value);
-    if (!strcmp(a, "--walk-to") && !parseTime(value, &o->walkTo))
-        return badOption("bad time '%s' for --walk-to (a DemoTime in patterns)", value);
-    if (!strcmp(a, "--fps")) o->frameFpsText = value;
-    return parseCaptureOption(a, value, o);
-}
+};
 
 // The capture options fit together and with the still options.
-static int checkCaptureOptions(RunOptions *o, const bool given[]) {
-    const bool capture = given[givenCapture];
+static int checkCaptureOptions(RunOptions *o, const GivenOptions &given) {
+    const bool capture = given["--capture"];
     if (capture && (o->frameTime >= 0 || o->walkStep > 0))
         return badOption("%s", "--capture cannot be combined with --frame or --walk");
-    if (!capture && (given[givenStart] || given[givenEnd] || given[givenCrf]))
+    if (!capture && (given["--start"] || given["--end"] || given["--crf"]))
         return badOption("%s", "--start, --end and --crf need --capture");
     if (!capture) return -1;
     const CaptureKind kind = moskCaptureKind(o->captureOut);
     if (kind == CaptureBad)
         return badOption("--capture %s: OUT must end in .mp4 or .mkv, or name a folder",
                          o->captureOut.c_str());
-    if (kind == CaptureFolder && given[givenCrf])
+    if (kind == CaptureFolder && given["--crf"])
         return badOption("%s", "--crf needs a .mp4 or .mkv OUT");
     if (kind == CaptureVideo && (o->frameWidth % 2 || o->frameHeight % 2))
         return badOption("%s", "a video needs an even width and height (--size)");
-    if (!given[givenFps]) {
+    if (!given["--fps"]) {
         o->frameFps = 60;
         o->frameFpsText = "60";
     }
@@ -252,20 +301,20 @@ static int checkCaptureOptions(RunOptions *o, const bool given[]) {
 
 // The still options fit together; a still run or a capture plays silently
 // on the fixed-rate clock and never shows a dialog.
-static int checkStillOptions(RunOptions *o, const bool given[]) {
+static int checkStillOptions(RunOptions *o, const GivenOptions &given) {
     const bool frame = o->frameTime >= 0, walk = o->walkStep > 0;
-    const bool capture = given[givenCapture];
+    const bool capture = given["--capture"];
     int code = checkCaptureOptions(o, given);
     if (code >= 0) return code;
     if (frame && walk) return badOption("%s", "--frame and --walk cannot be combined");
     if (frame && o->frameOut.empty()) return badOption("%s", "--frame needs --out FILE.png");
-    if (!frame && (given[givenOut] || given[givenFrom]))
+    if (!frame && (given["--out"] || given["--from"]))
         return badOption("%s", "--out and --from need --frame");
-    if (!frame && !walk && !capture && (given[givenFps] || given[givenSize]))
+    if (!frame && !walk && !capture && (given["--fps"] || given["--size"]))
         return badOption("%s", "--fps and --size need --frame, --walk or --capture");
     if (frame && o->frameFrom > o->frameTime)
         return badOption("%s", "--from T0 must not be after --frame T");
-    if (!walk && (given[givenWalkFrom] || given[givenWalkTo]))
+    if (!walk && (given["--walk-from"] || given["--walk-to"]))
         return badOption("%s", "--walk-from and --walk-to need --walk");
     if (frame || walk || capture) {
         // Nobody may be there to close a box: reports go to stderr.
@@ -279,73 +328,21 @@ static int checkStillOptions(RunOptions *o, const bool given[]) {
 
 int moskParseOptions(int argc, char **argv) {
     RunOptions o;
-    bool stillGiven[stillOptionCount] = {};
+    GivenOptions given;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
-        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-        bool takesValue = !strcmp(a, "--mode") || !strcmp(a, "--aspect") ||
-                          !strcmp(a, "--frames") || !strcmp(a, "--fixed-fps") || isStillOption(a);
-        if (takesValue && !value) return badOption("option %s needs a value", a);
-        if (isStillOption(a)) {
-            for (int k = 0; k < stillOptionCount; k++)
-                stillGiven[k] = stillGiven[k] || !strcmp(a, stillOptions[k]);
-            int code = parseStillOption(a, value, &o);
-            if (code >= 0) return code;
-            i++;
-            continue;
+        const OptionRow *row = findOption(a);
+        if (!row) return badOption("unknown option '%s'", a);
+        const char *value = nullptr;
+        if (row->missing) {
+            if (i + 1 == argc) return badOption(row->missing, a);
+            value = argv[++i];
         }
-
-        if (!strcmp(a, "--help")) {
-            printf("%s", usageText);
-            return 0;
-        } else if (!strcmp(a, "--version")) {
-            printf("vessels 1.0\n");
-            return 0;
-        } else if (!strcmp(a, "--windowed")) {
-            o.windowed = true;
-            o.fullscreen = false;
-        } else if (!strcmp(a, "--fullscreen")) {
-            o.fullscreen = true;
-            o.windowed = false;
-        } else if (!strcmp(a, "--mode")) {
-            if (!parseMode(value, &o.modeWidth, &o.modeHeight))
-                return badOption("bad mode '%s' (expected WxH, e.g. 1280x720)", value);
-            i++;
-        } else if (!strcmp(a, "--aspect")) {
-            if (!parseAspect(value, &o.aspect))
-                return badOption("bad aspect '%s' (4:3, 16:10 or 16:9)", value);
-            i++;
-        } else if (!strcmp(a, "--frames")) {
-            if (!parseLong(value, &o.frames) || o.frames == 0)
-                return badOption("bad frame count '%s'", value);
-            i++;
-        } else if (!strcmp(a, "--fixed-fps")) {
-            if (!parseFps(value, &o.fixedFps))
-                return badOption("bad frame rate '%s' (e.g. 60 or 30000/1001)", value);
-            i++;
-        } else if (!strcmp(a, "--loop")) {
-            o.loop = true;
-        } else if (!strcmp(a, "--fsaa")) {
-            o.fsaa = 1;
-        } else if (!strcmp(a, "--no-fsaa")) {
-            o.fsaa = 0;
-        } else if (!strcmp(a, "--compo")) {
-            o.compo = true;
-        } else if (!strcmp(a, "--no-dialog")) {
-            o.showDialog = false;
-        } else if (!strcmp(a, "--no-message-boxes")) {
-            messageBoxesEnabled = 0;
-        } else if (!strcmp(a, "--data")) {
-            if (!value || !*value) return badOption("option %s needs a folder", a);
-            o.dataFolder = value;
-            i++;
-        } else if (!strcmp(a, "--no-sound")) {
-            o.noSound = true;
-        } else {
-            return badOption("unknown option '%s'", a);
-        }
+        given.row[row - optionTable] = true;
+        if (!row->take(value, &o)) return badOption(row->bad, value);
+        if (row->exitCode >= 0) return row->exitCode;
     }
-    int code = checkStillOptions(&o, stillGiven);
+    int code = checkStillOptions(&o, given);
     if (code >= 0) return code;
     runOptions = o;
     return -1;

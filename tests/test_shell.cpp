@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "base/runstate.h"
@@ -70,6 +72,25 @@ TEST(Options, HelpVersionAndBadValues) {
         ChildResult r = runVessels(args);
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args[0];
+    }
+}
+
+// The parser knows every option the usage text names. Each is given with
+// two unknown words after it: a value option takes the first, so the run
+// ends at a bad value or at the second word, never starting the demo.
+TEST(Options, EveryOptionOfTheUsageIsKnown) {
+    const std::string usage = runVessels({"--help"}).out;
+    std::set<std::string> names;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto m = std::sregex_iterator(usage.begin(), usage.end(), option);
+         m != std::sregex_iterator(); ++m)
+        names.insert(m->str());
+    ASSERT_GE(names.size(), 28u) << usage;
+    for (const std::string &name : names) {
+        ChildResult r = runVessels({name, "--bogus", "--bogus"});
+        const bool ends = name == "--help" || name == "--version";
+        EXPECT_EQ(r.exitCode, ends ? 0 : 2) << name;
+        EXPECT_EQ(r.err.find("unknown option '" + name + "'"), std::string::npos) << r.err;
     }
 }
 
