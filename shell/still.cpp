@@ -1,7 +1,9 @@
 #include "shell/still.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "music/music.h"
 #include "platform/platform.h"
@@ -61,7 +63,7 @@ static int writePicture() {
     std::vector<unsigned char> picture = moskReadPicture();
     const char *path = runOptions.frameOut.c_str();
     if (!moskWritePng(path, screenInfo.width, screenInfo.height, picture.data()))
-        moskFatalf("error writing file: %s", path);
+        moskFatalf("cannot write %s (%s)", path, strerror(errno));
     return 0;
 }
 
