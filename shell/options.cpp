@@ -272,10 +272,10 @@ int moskParseOptions(int argc, char **argv) {
         }
 
         if (!strcmp(a, "--help")) {
-            printf("%s", usageText);
+            printf("vessels " VESSELS_VERSION "\n%s", usageText);
             return 0;
         } else if (!strcmp(a, "--version")) {
-            printf("vessels 1.0\n");
+            printf("vessels " VESSELS_VERSION "\n");
             return 0;
         } else if (!strcmp(a, "--windowed")) {
             o.windowed = true;
