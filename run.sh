@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (installing what is missing), generates the data, runs the demo.
+# Builds the demo (installing what is missing), generates its data, runs it.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
+tools/setup.sh demo
 exec build/vessels "$@"

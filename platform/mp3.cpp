@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/mp3frames.h"
 #include "platform/sound.h"
 
 void platSoundFreePcm(PlatPcm *pcm) {
@@ -105,80 +106,18 @@ int addSamples(Resampler &rs, Output &o, const unsigned char *audio, size_t byte
     return PlatSoundOk;
 }
 
-// Bytes between frames that are not damage: a tag, or a LAME/Xing info
-// frame (which the library reads but does not return).
-bool isTagOrInfo(const unsigned char *p, size_t n) {
-    if ((n >= 3 && (!memcmp(p, "ID3", 3) || !memcmp(p, "TAG", 3))) ||
-        (n >= 8 && !memcmp(p, "APETAGEX", 8)))
-        return true;
-    if (n < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
-    for (size_t i = 4; i + 4 <= std::min<size_t>(n, 64); i++)
-        if (!memcmp(p + i, "Xing", 4) || !memcmp(p + i, "Info", 4)) return true;
-    return false;
-}
-
-uint32_t headerAt(const unsigned char *p) {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
-// A frame header of the same stream as `first`: sync, same MPEG version,
-// layer and sampling rate, a usable bitrate.
-bool continues(uint32_t first, uint32_t next) {
-    const uint32_t kind = 0xFFFE0C00;  // sync, version, layer, rate
-    return (next & 0xFFE00000) == 0xFFE00000 && (next & kind) == (first & kind) &&
-           ((next >> 12) & 15) != 15;
-}
-
-// Follows the frames' positions in the input: a frame that starts past the
-// end of the previous one means the library skipped damaged bytes there.
-struct DamageTracker {
-    const unsigned char *data;
-    size_t size;
-    int64_t expected = -1;   // where the next frame should start
-    int64_t damageEnd = -1;  // where the last damaged stretch ended
-};
-
-// Junk can hold a few bytes that look like a frame; gaps this close
-// together are one damaged stretch.
+// Gaps this close together are one damaged stretch.
 const int64_t damageMergeBytes = 4096;
 
-void noteDamage(DamageTracker &t, int64_t from, int64_t to, const Output &o,
-                PlatDecodeNotes *notes) {
-    bool newStretch = t.damageEnd < 0 || from - t.damageEnd > damageMergeBytes;
-    if (newStretch && notes->damagedStretches++ == 0) {
-        notes->firstDamageByte = from;
-        notes->firstDamageMs = (double)o.pcm->frames * 1000.0 / platSoundRate;
+void noteGaps(const Mp3Layout &layout, PlatDecodeNotes *notes) {
+    int64_t lastEnd = -1;
+    for (const Mp3Gap &g : layout.gaps) {
+        if ((lastEnd < 0 || (int64_t)g.from - lastEnd > damageMergeBytes) &&
+            notes->damagedStretches++ == 0)
+            notes->firstDamageByte = (int64_t)g.from;
+        notes->skippedBytes += (int64_t)(g.to - g.from);
+        lastEnd = (int64_t)g.to;
     }
-    notes->skippedBytes += to - from;
-    t.damageEnd = to;
-}
-
-// Checks the frame just decoded against its place in the input. The
-// library's resync takes the first four bytes that look like a header,
-// which junk often holds; a frame found after damaged bytes is only music
-// when another frame of its kind follows it (or the data ends). False for
-// such junk, whose sound is then left out.
-bool trackFrame(DamageTracker &t, mpg123_handle *mh, const Output &o, PlatDecodeNotes *notes) {
-    int64_t pos = (int64_t)mpg123_framepos(mh);
-    mpg123_frameinfo info;
-    if (mpg123_info(mh, &info) != MPG123_OK || pos < 0 || (size_t)pos + 4 > t.size) {
-        t.expected = -1;
-        return true;
-    }
-    // The library's frame size counts the header.
-    const int64_t end = pos + info.framesize;
-    bool afterGap = t.expected >= 0 && pos > t.expected &&
-                    !isTagOrInfo(t.data + t.expected, (size_t)(pos - t.expected));
-    bool music = true;
-    if (afterGap) {
-        noteDamage(t, t.expected, pos, o, notes);
-        music = end + 4 > (int64_t)t.size ||
-                continues(headerAt(t.data + pos), headerAt(t.data + end)) ||
-                isTagOrInfo(t.data + end, t.size - (size_t)end);
-        if (!music) noteDamage(t, pos, end, o, notes);
-    }
-    t.expected = end;
-    return music;
 }
 
 // Streams at the output rate decode straight to 16-bit stereo (mono made
@@ -197,14 +136,15 @@ void allowEveryFormat(mpg123_handle *mh) {
     }
 }
 
-// Decodes frame after frame until the input is used up. Damaged stretches
-// make the library report an error and search for the next good frame;
-// decoding goes on from there.
-int decodeFrames(mpg123_handle *mh, DamageTracker &tracker, Output &out, PlatDecodeNotes *notes) {
+// Decodes frame after frame until the input is used up. The first frame
+// past the first gap (fed after `gapFed` bytes, -1 for none) tells where the
+// damage lies in the sound.
+int decodeFrames(mpg123_handle *mh, size_t size, int64_t gapFed, Output &out,
+                 PlatDecodeNotes *notes) {
     Resampler resampler;
     // An error that repeats without the input moving on must not loop
     // forever: no frame is smaller than 16 bytes.
-    const size_t maxErrors = tracker.size / 16 + 64;
+    const size_t maxErrors = size / 16 + 64;
     size_t errors = 0;
     int code = PlatSoundOk;
     while (code == PlatSoundOk) {
@@ -220,8 +160,11 @@ int decodeFrames(mpg123_handle *mh, DamageTracker &tracker, Output &out, PlatDec
             code = followFormat(resampler, rate, channels, encoding);
         } else if (r == MPG123_OK) {
             errors = 0;
-            if (trackFrame(tracker, mh, out, notes))
-                code = addSamples(resampler, out, audio, bytes);
+            if (gapFed >= 0 && (int64_t)mpg123_framepos(mh) >= gapFed) {
+                notes->firstDamageMs = (double)out.pcm->frames * 1000.0 / platSoundRate;
+                gapFed = -1;
+            }
+            code = addSamples(resampler, out, audio, bytes);
         } else if (r == MPG123_ERR) {
             if (mpg123_errcode(mh) == MPG123_OUT_OF_MEM) return PlatSoundNoMemory;
             if (++errors > maxErrors) break;
@@ -230,7 +173,18 @@ int decodeFrames(mpg123_handle *mh, DamageTracker &tracker, Output &out, PlatDec
             break;
         }
     }
+    if (gapFed >= 0) notes->firstDamageMs = (double)out.pcm->frames * 1000.0 / platSoundRate;
     return code;
+}
+
+// Gives the library the frames found (runs of the file between damaged
+// stretches), or the whole file where none were found.
+bool feed(mpg123_handle *mh, const unsigned char *data, size_t size, const Mp3Layout &layout) {
+    if (layout.runs.empty()) return mpg123_feed(mh, data, size) == MPG123_OK;
+    for (const Mp3Run &r : layout.runs)
+        if (r.to > r.from && mpg123_feed(mh, data + r.from, r.to - r.from) != MPG123_OK)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -252,12 +206,15 @@ int platSoundDecode(const unsigned char *data, size_t size, PlatPcm *out, PlatDe
     // library's own messages would only repeat what our report says.
     mpg123_param(mh.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
     allowEveryFormat(mh.get());
-    if (mpg123_open_feed(mh.get()) != MPG123_OK || mpg123_feed(mh.get(), data, size) != MPG123_OK)
+    Mp3Layout layout;
+    mp3FindFrames(data, size, &layout);
+    noteGaps(layout, notes);
+    if (mpg123_open_feed(mh.get()) != MPG123_OK || !feed(mh.get(), data, size, layout))
         return PlatSoundNoMemory;
 
     Output output{out, 0};
-    DamageTracker tracker{data, size};
-    int code = decodeFrames(mh.get(), tracker, output, notes);
+    const int64_t gapFed = layout.gaps.empty() ? -1 : (int64_t)layout.gaps[0].fedBefore;
+    int code = decodeFrames(mh.get(), size, gapFed, output, notes);
     // No frame at all: not MPEG audio.
     if (code == PlatSoundOk && out->frames == 0) code = PlatSoundBadFormat;
     if (code != PlatSoundOk) {

@@ -117,18 +117,26 @@ static VideoEncoder startVideo(const CaptureSpan &s) {
     return e;
 }
 
+// One line on stderr: a progress line left open on a terminal is ended
+// first.
+static bool progressOpen;
+
+[[noreturn]] static void cannotWrite(const std::string &path, const std::string &reason) {
+    if (progressOpen) fputc('\n', stderr);
+    moskFatalf("cannot write %s (%s)", path.c_str(), reason.c_str());
+}
+
 static void finishVideo(VideoEncoder *e) {
-    int status = moskFinishEncoder(e);
-    if (status != 0)
-        moskFatalf("ffmpeg failed to write %s (exit status %d; its messages are above)",
-                   runOptions.captureOut.c_str(), status);
+    std::string failed = moskFinishEncoder(e);
+    if (!failed.empty()) cannotWrite(runOptions.captureOut, failed);
 }
 
 static void sendFrame(VideoEncoder *e, const std::vector<unsigned char> &picture) {
     if (moskEncodeFrame(e, picture.data(), picture.size())) return;
-    int status = moskFinishEncoder(e);
-    moskFatalf("ffmpeg stopped while writing %s (exit status %d; its messages are above)",
-               runOptions.captureOut.c_str(), status);
+    const int err = errno;
+    std::string failed = moskFinishEncoder(e);
+    cannotWrite(runOptions.captureOut,
+                failed.empty() ? std::string("ffmpeg stopped reading: ") + strerror(err) : failed);
 }
 
 static std::string folderFile(const char *name) { return runOptions.captureOut + "/" + name; }
@@ -138,16 +146,18 @@ static void writeFrame(long k, const std::vector<unsigned char> &picture) {
     snprintf(name, sizeof name, "frame%06ld.png", k);
     std::string path = folderFile(name);
     if (!moskWritePng(path.c_str(), screenInfo.width, screenInfo.height, picture.data()))
-        moskFatalf("error writing file: %s", path.c_str());
+        cannotWrite(path, strerror(errno));
 }
 
 static void writeFolderSound(const CaptureSpan &s, long frames) {
     std::vector<int16_t> pcm = spanSound(s, frames);
     std::string path = folderFile("audio.wav");
     FILE *f = fopen(path.c_str(), "wb");
-    bool ok = f && moskWriteWav(f, pcm.data(), (int64_t)pcm.size() / 2, platSoundRate);
-    if (f && fclose(f) != 0) ok = false;
-    if (!ok) moskFatalf("error writing file: %s", path.c_str());
+    if (!f) cannotWrite(path, strerror(errno));
+    bool ok = moskWriteWav(f, pcm.data(), (int64_t)pcm.size() / 2, platSoundRate);
+    int err = errno;
+    if (fclose(f) != 0 && ok) ok = false, err = errno;
+    if (!ok) cannotWrite(path, strerror(err));
 }
 
 struct Progress {
@@ -166,6 +176,7 @@ static void showProgress(Progress *p, long done, long total) {
     fprintf(stderr, "%scapture: frame %ld/%ld (%d%%), %.1f frames/s, %d:%02d left%s",
             p->terminal ? "\r" : "", done, total, (int)(100 * done / total), fps, left / 60,
             left % 60, p->terminal && !last ? "" : "\n");
+    progressOpen = p->terminal && !last;
     fflush(stderr);
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,11 +34,13 @@ bool moskFindProgram(const char *name) {
     return false;
 }
 
-static std::vector<std::string> ffmpegArguments(const VideoSettings &v) {
+static std::vector<std::string> ffmpegArguments(const VideoSettings &v, const std::string &part) {
     const size_t n = v.out.size();
     const bool mp4 = n >= 4 && !strcasecmp(v.out.c_str() + n - 4, ".mp4");
+    // -xerror: an error writing the file (a full disk) ends ffmpeg with a
+    // failure, where it would otherwise report it and exit with 0.
     std::vector<std::string> args = {
-        "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+        "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-xerror", "-y",
         // Input 0: the sound; input 1: the frames.
         "-i", "pipe:3", "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
         std::to_string(v.width) + "x" + std::to_string(v.height), "-framerate", v.rate, "-i",
@@ -47,9 +50,10 @@ static std::vector<std::string> ffmpegArguments(const VideoSettings &v) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     else
         args.insert(args.end(), {"-c:a", "flac"});
-    // An interrupted capture ends with its last frame. "file:" keeps a name
-    // with a colon or a leading dash a plain file name.
-    args.insert(args.end(), {"-shortest", "file:" + v.out});
+    // An interrupted capture ends with its last frame. The muxer is named,
+    // as the file's own name no longer tells it; "file:" keeps a name with a
+    // colon or a leading dash a plain file name.
+    args.insert(args.end(), {"-shortest", "-f", mp4 ? "mp4" : "matroska", "file:" + part});
     return args;
 }
 
@@ -60,10 +64,11 @@ static int moveHigh(int fd) {
     return high;
 }
 
-static pid_t spawn(const std::vector<std::string> &args, int input, int sound) {
+static pid_t spawn(const std::vector<std::string> &args, int input, int sound, int messages) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, messages, 2);
     posix_spawn_file_actions_adddup2(&actions, sound, 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attr;
@@ -88,13 +93,25 @@ static pid_t spawn(const std::vector<std::string> &args, int input, int sound) {
     return pid;
 }
 
+// A file without a name for ffmpeg's messages: read once it has ended.
+static int messageFile() {
+    FILE *f = tmpfile();
+    if (!f) moskFatalf("cannot start ffmpeg (a temporary file: %s)", strerror(errno));
+    int fd = moveHigh(fileno(f));
+    fclose(f);
+    return fd;
+}
+
 VideoEncoder moskStartEncoder(const VideoSettings &v, int soundFd) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) moskFatalf("cannot start ffmpeg (%s)", strerror(errno));
     int input = moveHigh(ends[0]), sound = moveHigh(soundFd);
     close(ends[0]);
     VideoEncoder e;
-    e.pid = spawn(ffmpegArguments(v), input, sound);
+    e.out = v.out;
+    e.part = v.out + ".part";
+    e.messages = messageFile();
+    e.pid = spawn(ffmpegArguments(v, e.part), input, sound, e.messages);
     e.pipe = ends[1];
     close(input);
     close(sound);
@@ -115,12 +132,49 @@ bool moskEncodeFrame(VideoEncoder *e, const unsigned char *rgb, size_t size) {
     return true;
 }
 
-int moskFinishEncoder(VideoEncoder *e) {
+// The first line ffmpeg wrote, "" for none.
+static std::string firstMessage(int fd) {
+    char text[1024];
+    ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    std::string all(text, n > 0 ? (size_t)n : 0);
+    size_t from = all.find_first_not_of("\r\n");
+    if (from == std::string::npos) return "";
+    return all.substr(from, all.find_first_of("\r\n", from) - from);
+}
+
+static std::string failure(int status, const std::string &said) {
+    char text[128];
+    if (WIFSIGNALED(status))
+        snprintf(text, sizeof text, "ffmpeg was killed by signal %d, %s", WTERMSIG(status),
+                 strsignal(WTERMSIG(status)));
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        snprintf(text, sizeof text, "ffmpeg failed with exit status %d",
+                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    else if (!said.empty())
+        snprintf(text, sizeof text, "ffmpeg reported an error");
+    else
+        return "";
+    return said.empty() ? text : text + (": " + said);
+}
+
+std::string moskFinishEncoder(VideoEncoder *e) {
     if (e->pipe >= 0) close(e->pipe);
     e->pipe = -1;
     int status = 0;
+    std::string reason;
     while (waitpid(e->pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) {
+            reason = std::string("cannot wait for ffmpeg: ") + strerror(errno);
+            break;
+        }
     e->pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (reason.empty()) reason = failure(status, firstMessage(e->messages));
+    close(e->messages);
+    e->messages = -1;
+    // A folder gone meanwhile shows here: ffmpeg wrote into a file that no
+    // longer had a name.
+    if (reason.empty() && rename(e->part.c_str(), e->out.c_str()) != 0)
+        reason = "cannot name the finished video from " + e->part + ": " + strerror(errno);
+    if (!reason.empty()) remove(e->part.c_str());
+    return reason;
 }

@@ -1,6 +1,9 @@
 // Video encoding by the ffmpeg program in a child process: raw RGB frames go
 // down a pipe to its standard input; the sound comes from a WAV file it reads
-// as descriptor 3. Its arguments are a vector, never a shell line.
+// as descriptor 3. Its arguments are a vector, never a shell line. The video
+// is written as OUT.part and named OUT only once ffmpeg has finished it
+// without a complaint, so an unfinished one never stands under the name
+// asked for.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,7 +17,9 @@ struct VideoSettings {
 
 struct VideoEncoder {
     int pid = -1;
-    int pipe = -1;  // ffmpeg's standard input
+    int pipe = -1;      // ffmpeg's standard input
+    int messages = -1;  // its standard error: an unnamed temporary file
+    std::string out, part;
 };
 
 // True when an executable file `name` lies in a folder of $PATH.
@@ -27,6 +32,8 @@ bool moskFindProgram(const char *name);
 VideoEncoder moskStartEncoder(const VideoSettings &v, int soundFd);
 // Sends one frame. False when ffmpeg has stopped reading (it has quit).
 bool moskEncodeFrame(VideoEncoder *e, const unsigned char *rgb, size_t size);
-// Ends the input and waits until ffmpeg has finished the file. Returns its
-// exit status, or -1 when it ended otherwise (a signal).
-int moskFinishEncoder(VideoEncoder *e);
+// Ends the input, waits until ffmpeg has finished the file and gives it its
+// name. Returns "" then; otherwise why it failed (ffmpeg's exit status or
+// signal and the first line it wrote, or why the file could not be named),
+// and the unfinished file is removed.
+std::string moskFinishEncoder(VideoEncoder *e);

@@ -169,12 +169,12 @@ template <typename T, typename U> static bool assign(T *field, U value) {
 }
 
 static bool showUsage(const char *, RunOptions *) {
-    printf("%s", usageText);
+    printf("vessels " VESSELS_VERSION "\n%s", usageText);
     return true;
 }
 
 static bool showVersion(const char *, RunOptions *) {
-    printf("vessels 1.0\n");
+    printf("vessels " VESSELS_VERSION "\n");
     return true;
 }
 

@@ -2,13 +2,19 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+
+// libpng's own handler would print "libpng error: ..." besides our report;
+// the failed write's errno is what the report gives.
+static void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void pngWarned(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp; nothing here owns resources that the
 // jump would skip besides the file and the write struct, freed below.
 static bool writeRows(FILE *f, int width, int height, const unsigned char *rgb) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -28,8 +34,13 @@ static bool writeRows(FILE *f, int width, int height, const unsigned char *rgb) 
 bool moskWritePng(const char *path, int width, int height, const unsigned char *rgb) {
     FILE *f = fopen(path, "wb");
     if (!f) return false;
+    errno = 0;
     bool ok = writeRows(f, width, height, rgb);
-    ok = fclose(f) == 0 && ok;
-    if (!ok) remove(path);
-    return ok;
+    int err = errno;
+    // Buffered bytes meet a full disk only here.
+    if (fclose(f) != 0 && ok) ok = false, err = errno;
+    if (ok) return true;
+    remove(path);
+    errno = err ? err : EIO;
+    return false;
 }

@@ -1,8 +1,10 @@
 #include "shell/still.h"
 #include "base/runstate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/report.h"
 #include "base/screen.h"
@@ -40,7 +42,7 @@ static int writePicture() {
     std::vector<unsigned char> picture = moskReadPicture();
     const char *path = runOptions.frameOut.c_str();
     if (!moskWritePng(path, screenInfo.width, screenInfo.height, picture.data()))
-        moskFatalf("error writing file: %s", path);
+        moskFatalf("cannot write %s (%s)", path, strerror(errno));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/wav.h"
 
+#include <cerrno>
 #include <vector>
 
 static void put16(unsigned char *p, uint32_t v) {
@@ -31,7 +32,10 @@ static bool writeHeader(FILE *f, uint32_t dataBytes, int rate) {
 
 bool moskWriteWav(FILE *f, const int16_t *stereo, int64_t frames, int rate) {
     const int64_t dataBytes = frames * 4;
-    if (frames < 0 || dataBytes > 0xffffffffLL - 36) return false;
+    if (frames < 0 || dataBytes > 0xffffffffLL - 36) {
+        errno = EFBIG;
+        return false;
+    }
     if (!writeHeader(f, (uint32_t)dataBytes, rate)) return false;
     // Little-endian whatever the machine, a block at a time.
     std::vector<unsigned char> block(65536);
@@ -42,5 +46,7 @@ bool moskWriteWav(FILE *f, const int16_t *stereo, int64_t frames, int rate) {
             put16(&block[n], (uint16_t)stereo[at]);
         if (fwrite(block.data(), 1, n, f) != n) return false;
     }
-    return fflush(f) == 0 && !ferror(f);
+    if (fflush(f) == 0 && !ferror(f)) return true;
+    if (!errno) errno = EIO;
+    return false;
 }

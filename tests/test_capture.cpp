@@ -1,7 +1,8 @@
 // Captures (--capture) through the demo executable in child processes: the
 // video as ffprobe and ffmpeg read it back, PNG frames against single
 // renders of the same moment, the sound against the decoded track, usage
-// errors, and an interrupted capture.
+// errors, an interrupted capture, and outputs that fail on the way (a full
+// disk, a vanished folder, the encoder killed).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,8 +15,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "harness.h"
@@ -105,6 +109,11 @@ const PlatPcm &track() {
             return ::testing::AssertionFailure() << "sample " << i << " differs";
     }
     return ::testing::AssertionSuccess();
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 uint32_t le32(const std::string &s, size_t at) {
@@ -276,11 +285,17 @@ TEST_F(Capture, OutputProblemsAreReportedBeforeSetUp) {
     EXPECT_NE(stat(out("a.mp4").c_str(), &st), 0);
 }
 
-// Starts a capture of the whole track from the start with no display at all
-// (SDL's offscreen driver), sends SIGINT once it reports `frames` frames and
-// collects its exit code and stderr.
-ChildResult interruptedCapture(const std::string &file, long frames) {
+// Starts a capture from DemoTime 4.25 to the end of the track with no
+// display at all (SDL's offscreen driver), calls `act` with its process id
+// once it reports `frames` frames, and collects its exit code and stderr.
+ChildResult watchedCapture(std::vector<std::string> args, long frames,
+                           const std::function<void(pid_t)> &act) {
     ChildResult r{-1, false, "", "", 0};
+    args.insert(args.begin(), VESSELS_EXE);
+    args.insert(args.end(), {"--start", "4.25", "--fps", "30"});
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     int errPipe[2];
     if (pipe(errPipe) != 0) return r;
     pid_t pid = fork();
@@ -294,14 +309,13 @@ ChildResult interruptedCapture(const std::string &file, long frames) {
         unsetenv("WAYLAND_DISPLAY");
         signal(SIGINT, SIG_DFL);
         if (chdir(VESSELS_SOURCE_DIR) != 0) _exit(127);
-        execl(VESSELS_EXE, VESSELS_EXE, "--capture", file.c_str(), "--start", "4.25", "--size",
-              "320x180", "--fps", "30", (char *)nullptr);
+        execv(VESSELS_EXE, argv.data());
         _exit(127);
     }
     close(errPipe[1]);
     const std::string marker = "capture: frame ";
     auto start = std::chrono::steady_clock::now();
-    bool sent = false;
+    bool acted = false;
     for (;;) {
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(300)) {
             kill(pid, SIGKILL);
@@ -315,10 +329,10 @@ ChildResult interruptedCapture(const std::string &file, long frames) {
         if (n <= 0) break;
         r.err.append(buf, (size_t)n);
         size_t at = r.err.rfind(marker);
-        if (!sent && at != std::string::npos &&
+        if (!acted && at != std::string::npos &&
             atol(r.err.c_str() + at + marker.size()) >= frames) {
-            kill(pid, SIGINT);
-            sent = true;
+            act(pid);
+            acted = true;
         }
     }
     close(errPipe[0]);
@@ -328,9 +342,11 @@ ChildResult interruptedCapture(const std::string &file, long frames) {
     return r;
 }
 
+void interrupt(pid_t pid) { kill(pid, SIGINT); }
+
 TEST_F(Capture, InterruptedCaptureIsPlayable) {
     const std::string file = out("cut.mp4");
-    ChildResult r = interruptedCapture(file, 10);
+    ChildResult r = watchedCapture({"--capture", file, "--size", "320x180"}, 10, interrupt);
     ASSERT_EQ(r.exitCode, 130) << r.err;
     const std::string says = "holds the first ";
     size_t at = r.err.find(says);
@@ -338,6 +354,7 @@ TEST_F(Capture, InterruptedCaptureIsPlayable) {
     long frames = atol(r.err.c_str() + at + says.size());
     EXPECT_GE(frames, 10);
     EXPECT_LT(frames, 1000);
+    EXPECT_FALSE(exists(file + ".part"));
 
     std::map<std::string, std::string> video = probe(file, "v:0");
     EXPECT_EQ(video["nb_read_frames"], std::to_string(frames));
@@ -348,6 +365,119 @@ TEST_F(Capture, InterruptedCaptureIsPlayable) {
     ChildResult decode = runProgram(ffmpeg, {"-v", "error", "-i", file, "-f", "null", "-"});
     EXPECT_EQ(decode.exitCode, 0);
     EXPECT_EQ(decode.err, "");
+}
+
+// The report of a failed output: exit code 1 and one report on stderr, a
+// line that names `file` and says `why`.
+void expectOneReport(const ChildResult &r, const std::string &file, const std::string &why) {
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    std::vector<std::string> reports;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("MOSK: ") != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 1u) << r.err;
+    EXPECT_EQ(reports[0].rfind("MOSK: cannot write " + file + " (", 0), 0u) << r.err;
+    EXPECT_NE(reports[0].find(why), std::string::npos) << r.err;
+}
+
+// The ffmpeg child of process `parent`, found in /proc; -1 for none.
+pid_t ffmpegChildOf(pid_t parent) {
+    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, the last ')' ends it.
+        std::string stat = slurp(e.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.compare(stat.find('(') + 1, 6, "ffmpeg") != 0)
+            continue;
+        char state;
+        int ppid = 0;
+        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            return (pid_t)atoi(name.c_str());
+    }
+    return -1;
+}
+
+TEST_F(Capture, EncoderKilledDuringTheCaptureEndsItAsAFailure) {
+    const std::string file = out("killed.mkv");
+    bool found = false;
+    ChildResult r = watchedCapture({"--capture", file, "--size", "160x90"}, 5, [&](pid_t pid) {
+        pid_t encoder = ffmpegChildOf(pid);
+        found = encoder > 0 && kill(encoder, SIGKILL) == 0;
+        if (!found) kill(pid, SIGKILL);
+    });
+    ASSERT_TRUE(found) << "no ffmpeg child";
+    expectOneReport(r, file, "ffmpeg was killed by signal 9");
+    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(exists(file + ".part"));
+}
+
+TEST_F(Capture, AFolderThatVanishesEndsTheCaptureAsAFailure) {
+    // A video: ffmpeg writes on into a file without a name, which shows when
+    // it is finished (here by Ctrl-C, which then no longer counts as done).
+    std::string parent = makeTempDir();
+    ChildResult r =
+        watchedCapture({"--capture", parent + "/gone.mp4", "--size", "160x90"}, 5, [&](pid_t pid) {
+            std::filesystem::remove_all(parent);
+            kill(pid, SIGINT);
+        });
+    expectOneReport(r, parent + "/gone.mp4", "No such file or directory");
+    EXPECT_FALSE(exists(parent));
+
+    // Frames: the next picture cannot be made.
+    parent = makeTempDir();
+    r = watchedCapture({"--capture", parent + "/frames", "--size", "160x90"}, 3,
+                       [&](pid_t) { std::filesystem::remove_all(parent); });
+    std::regex frame("frame0000[0-9][0-9]\\.png");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, frame)) << r.err;
+    expectOneReport(r, parent + "/frames/" + m.str(), "No such file or directory");
+}
+
+// Outputs that meet a full disk: a file that is /dev/full, where every write
+// fails with ENOSPC, and a small file system filled up (tmpfs, below).
+TEST_F(Capture, WritesOntoAFullDeviceEndWithOneLineNamingTheFile) {
+    const std::string dir = makeTempDir();
+    std::filesystem::create_directory(dir + "/frames");
+    std::filesystem::create_directory(dir + "/sound");
+    struct Case {
+        std::string out, full, named;  // capture OUT, the link to /dev/full, the file reported
+    } cases[] = {
+        {dir + "/v.mkv", dir + "/v.mkv.part", dir + "/v.mkv"},
+        {dir + "/frames", dir + "/frames/frame000002.png", dir + "/frames/frame000002.png"},
+        {dir + "/sound", dir + "/sound/audio.wav", dir + "/sound/audio.wav"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out);
+        std::filesystem::create_symlink("/dev/full", c.full);
+        // Five frames.
+        ChildResult r = runVessels({"--capture", c.out, "--start", startPatterns, "--end", "28.1s",
+                                    "--fps", "30", "--size", "160x90"},
+                                   120);
+        expectOneReport(r, c.named, "No space left on device");
+    }
+    EXPECT_FALSE(exists(dir + "/v.mkv"));
+    EXPECT_FALSE(exists(dir + "/v.mkv.part"));
+    EXPECT_FALSE(exists(dir + "/frames/frame000002.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Capture, VideoOntoAFullFileSystemEndsWithOneLineNamingTheFile) {
+    const std::string dir = makeTempDir();
+    ChildResult mount =
+        runProgram("/usr/bin/env", {"mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", dir});
+    if (mount.exitCode != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.err;
+    // 48 KB of the 64 taken: what is left cannot hold two seconds of video.
+    std::ofstream(dir + "/filler") << std::string(48 * 1024, 'x');
+    const std::string file = dir + "/full.mp4";
+    ChildResult r = runVessels({"--capture", file, "--start", startPatterns, "--end", "29.945s",
+                                "--fps", "30", "--size", "160x90"},
+                               120);
+    expectOneReport(r, file, "No space left on device");
+    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(exists(file + ".part"));
+    runProgram("/usr/bin/env", {"umount", dir});
+    std::filesystem::remove(dir);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Running from any folder, installing and the Debian package: where the data
 // folder is found, what a missing one reports, the installed tree, the
-// package's contents and checks, and the manual page.
+// package's contents and checks (lintian, hardening), the manual page, the
+// AppStream metadata and the version they all give.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,7 +199,8 @@ TEST(Install, IntoATemporaryPrefixAndRunsFromAnotherFolder) {
           data + "/splash.bmp", data + "/titlescreen_final.jpg", data + "/models/ring.mesh",
           data + "/shaders/ps_hueRotate.frag", prefix + "/share/applications/vessels.desktop",
           prefix + "/share/icons/hicolor/256x256/apps/vessels.png",
-          prefix + "/share/man/man6/vessels.6.gz", prefix + "/share/doc/vessels/copyright"})
+          prefix + "/share/man/man6/vessels.6.gz", prefix + "/share/doc/vessels/copyright",
+          prefix + "/share/doc/vessels/screenshot.png"})
         EXPECT_TRUE(fs::exists(f)) << f;
     for (const auto &e : fs::recursive_directory_iterator(data))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << ": a build stamp";
@@ -238,19 +241,24 @@ TEST(Package, BuildsListsItsFilesAndPassesLintian) {
           " ./usr/share/games/vessels/shaders/ps_hueRotate.frag\n",
           " ./usr/share/applications/vessels.desktop\n",
           " ./usr/share/icons/hicolor/256x256/apps/vessels.png\n",
-          " ./usr/share/man/man6/vessels.6.gz\n", " ./usr/share/doc/vessels/copyright\n"})
+          " ./usr/share/man/man6/vessels.6.gz\n", " ./usr/share/doc/vessels/copyright\n",
+          " ./usr/share/doc/vessels/screenshot.png\n", " ./usr/share/metainfo/"})
         EXPECT_TRUE(contains(contents.out, path)) << path;
 
     ChildResult control = runTool({"dpkg-deb", "--field", deb});
-    for (const char *field : {"\nPackage: vessels\n", "\nVersion: 1.0\n", "\nSection: games\n",
-                              "\nMaintainer: ", "\nDescription: real-time audiovisual demo",
-                              "libsdl2-2.0-0", "libmpg123-0", "libjpeg62-turbo"})
+    for (const char *field :
+         {"\nPackage: vessels\n", "\nVersion: " VESSELS_VERSION "\n", "\nSection: games\n",
+          "\nMaintainer: ", "\nDescription: real-time audiovisual demo", "libsdl2-2.0-0",
+          "libmpg123-0", "libjpeg62-turbo"})
         EXPECT_TRUE(contains("\n" + control.out, field)) << field << "\n" << control.out;
 
-    // Exit code 0: lintian ran and found no error (warnings are listed below).
+    // No error and no warning; and nothing at all about the hardening flags
+    // (PIE, relro, bindnow, fortify, stack protector) or stripping, which
+    // lintian reports as notes and warnings when they are missing.
     ChildResult lint = runTool({"lintian", "--pedantic", "--display-info", deb});
     EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
-    EXPECT_FALSE(std::regex_search(lint.out, std::regex("(^|\n)E: "))) << lint.out;
+    EXPECT_FALSE(std::regex_search(lint.out, std::regex("(^|\n)[EW]: "))) << lint.out;
+    EXPECT_FALSE(std::regex_search(lint.out, std::regex("hardening|unstripped"))) << lint.out;
     std::cout << "lintian:\n" << lint.out;
     fs::remove_all(out);
 }
@@ -258,8 +266,9 @@ TEST(Package, BuildsListsItsFilesAndPassesLintian) {
 TEST(Package, ManualPageRendersWithoutWarningsAndCoversEveryOption) {
     setenv("MANWIDTH", "80", 1);
     setenv("MANPAGER", "cat", 1);
+    // As the build configured it (with the version).
     ChildResult man =
-        runTool({"man", "--warnings", "-l", VESSELS_SOURCE_DIR "/packaging/vessels.6"});
+        runTool({"man", "--warnings", "-l", VESSELS_BUILD_DIR "/packaging/vessels.6"});
     EXPECT_EQ(man.exitCode, 0);
     EXPECT_EQ(man.err, "");
     for (const char *section :
@@ -273,6 +282,76 @@ TEST(Package, ManualPageRendersWithoutWarningsAndCoversEveryOption) {
          m != std::sregex_iterator(); ++m, ++options)
         EXPECT_TRUE(contains(man.out, m->str())) << m->str() << " is not in the manual page";
     EXPECT_GT(options, 10);
+}
+
+// The one AppStream file in `folder`.
+std::string metainfoFile(const std::string &folder) {
+    std::string found;
+    for (const auto &e : fs::directory_iterator(folder)) {
+        if (!contains(e.path().filename(), ".metainfo.xml")) continue;
+        EXPECT_TRUE(found.empty()) << "a second one: " << e.path();
+        found = e.path();
+    }
+    return found;
+}
+
+// The value of attribute `name` in the first element `tag` of `xml`.
+std::string attribute(const std::string &xml, const std::string &tag, const std::string &name) {
+    std::smatch m;
+    std::regex element("<" + tag + "\\b[^>]*\\b" + name + "=\"([^\"]*)\"");
+    return std::regex_search(xml, m, element) ? m[1].str() : "";
+}
+
+TEST(Package, AppStreamMetadataIsValidWithItsScreenshot) {
+    std::string prefix = makeTempDir();
+    ChildResult in =
+        runProgram(CMAKE_COMMAND, {"--install", VESSELS_BUILD_DIR, "--prefix", prefix});
+    ASSERT_EQ(in.exitCode, 0) << in.out << in.err;
+    const std::string file = metainfoFile(prefix + "/share/metainfo");
+    ASSERT_FALSE(file.empty());
+    const std::string xml = slurp(file);
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(xml, id, std::regex("<id>([^<]+)</id>")));
+    EXPECT_EQ(fs::path(file).filename(), id[1].str() + ".metainfo.xml");
+    EXPECT_TRUE(contains(xml, "<launchable type=\"desktop-id\">vessels.desktop</launchable>"));
+    EXPECT_TRUE(fs::exists(prefix + "/share/applications/vessels.desktop"));
+
+    // Valid as it stands: no error, no warning (no network here to fetch the
+    // screenshot's address).
+    ChildResult check = runTool({"appstreamcli", "validate", "--pedantic", "--no-net", file});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_FALSE(std::regex_search(check.out, std::regex("(^|\n)[EW]: "))) << check.out;
+
+    // The screenshot the build rendered is the size the metadata gives, and
+    // shows a picture, not a blank screen.
+    Picture shot;
+    ASSERT_TRUE(readPng(prefix + "/share/doc/vessels/screenshot.png", &shot));
+    EXPECT_EQ(std::to_string(shot.w), attribute(xml, "image", "width"));
+    EXPECT_EQ(std::to_string(shot.h), attribute(xml, "image", "height"));
+    double sum = 0, sumSquares = 0;
+    for (const Rgba &p : shot.px) {
+        const double v = p.r + p.g + p.b;
+        sum += v;
+        sumSquares += v * v;
+    }
+    const double n = (double)shot.px.size(), mean = sum / n;
+    EXPECT_GT(mean, 30.0) << "not black";
+    EXPECT_GT(std::sqrt(sumSquares / n - mean * mean), 20.0) << "not one flat colour";
+    fs::remove_all(prefix);
+}
+
+TEST(Package, EveryPlaceGivesTheSameVersion) {
+    const std::string version = VESSELS_VERSION;
+    EXPECT_EQ(runVessels({"--version"}).out, "vessels " + version + "\n");
+    EXPECT_EQ(runVessels({"--help"}).out.rfind("vessels " + version + "\n", 0), 0u);
+    EXPECT_TRUE(std::regex_search(
+        slurp(VESSELS_BUILD_DIR "/packaging/vessels.6"),
+        std::regex("^\\.TH VESSELS 6 [-0-9]+ \"vessels " + regexQuote(version) + "\"")));
+    EXPECT_EQ(slurp(VESSELS_BUILD_DIR "/packaging/changelog").rfind("vessels (" + version + ")", 0),
+              0u);
+    EXPECT_EQ(attribute(slurp(metainfoFile(VESSELS_BUILD_DIR "/packaging")), "release", "version"),
+              version);
+    // The package's Version field is checked with the package above.
 }
 
 }  // namespace

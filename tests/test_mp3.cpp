@@ -1,12 +1,14 @@
 // MP3 decoding on tone fixtures encoded here: every MPEG rate and channel
 // count comes out at the device's rate in real time; damaged stretches are
-// passed over to the real end; lying length tags change nothing.
+// passed over to the real end, costing no more than the frame they cut into;
+// lying length tags change nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/sound.h"
 #include "tone.h"
@@ -80,51 +82,66 @@ std::string withInsert(const std::string &mp3, size_t at, const std::string &jun
     return mp3.substr(0, at) + junk + mp3.substr(at);
 }
 
-TEST(Mp3Decoding, DamagedStretchesArePassedOverToTheRealEnd) {
+// Junk inserted at places given as offsets in the clean stream, in order.
+struct Insert {
+    size_t at;
+    std::string junk;
+};
+std::string withInserts(std::string mp3, const std::vector<Insert> &inserts) {
+    for (size_t i = inserts.size(); i-- > 0;) mp3 = withInsert(mp3, inserts[i].at, inserts[i].junk);
+    return mp3;
+}
+
+TEST(Mp3Decoding, DamagedStretchesCostTheirBytesAndAtMostOneFrameEach) {
     const std::string clean = toneMp3Bytes(4.0, 440.0, 0.5);
     ASSERT_FALSE(clean.empty());
     Decoded whole(clean);
     ASSERT_EQ(whole.code, PlatSoundOk);
-    const size_t middle = clean.size() / 2 + 77;  // inside a frame
+    const size_t size = clean.size(), middle = size / 2 + 77;  // inside a frame
     const double frameBytes = 418, frameMs = 1152 * 1000.0 / 44100;
     struct Damage {
-        const char *name;
-        std::string bytes;
-        int stretches;
-        size_t junkBytes;
+        std::string name;
+        std::vector<Insert> inserts;
     };
-    const Damage cases[] = {
-        {"500 zero bytes", withInsert(clean, middle, std::string(500, '\0')), 1, 500},
-        {"4 KB of junk", withInsert(clean, middle, randomBytes(4096, 1)), 1, 4096},
-        {"junk at two places",
-         withInsert(withInsert(clean, middle, randomBytes(3000, 2)), middle / 2,
-                    randomBytes(700, 3)),
-         2, 3700},
+    std::vector<Damage> cases = {
+        {"500 zero bytes", {{middle, std::string(500, '\0')}}},
+        {"4 KB of junk", {{middle, randomBytes(4096, 1)}}},
+        {"junk at two places", {{middle / 2, randomBytes(700, 3)}, {middle, randomBytes(3000, 2)}}},
     };
+    // Junk at three places, landing at every part of a frame: the decoder
+    // must not take a header found in the junk, or in the good data after
+    // it, for the next frame.
+    for (unsigned k = 0; k < 12; k++) {
+        const size_t shift = k * 37;
+        cases.push_back({"three places, shifted by " + std::to_string(shift),
+                         {{size / 5 + shift, randomBytes(1500 + 97 * k, 10 + k)},
+                          {middle + shift, randomBytes(2500, 30 + k)},
+                          {size * 3 / 4 + shift, randomBytes(900 + 211 * k, 50 + k)}}});
+    }
     const double level = rms(whole.pcm, 0, whole.pcm.frames);
     for (const Damage &c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded d(c.bytes);
+        Decoded d(withInserts(clean, c.inserts));
         ASSERT_EQ(d.code, PlatSoundOk);
-        // The whole track but the few frames each damage hit. The library's
-        // resync may first take a few false headers in the good data after
-        // the junk, which costs up to about seven frames, wherever the junk
-        // lands in a frame.
-        const int lostFrames = 8;
-        EXPECT_GT(d.ms(), 4000.0 - lostFrames * frameMs * c.stretches);
-        EXPECT_LT(d.ms(), 4000.0 + 2 * frameMs);
-        EXPECT_EQ(d.notes.damagedStretches, c.stretches);
+        const int places = (int)c.inserts.size();
+        size_t junkBytes = 0;
+        for (const Insert &i : c.inserts) junkBytes += i.junk.size();
+        // The whole track to its end, but for at most the one frame each
+        // damaged stretch cut into.
+        EXPECT_GE(d.ms(), whole.ms() - places * frameMs);
+        EXPECT_LE(d.ms(), whole.ms() + frameMs);
+        EXPECT_EQ(d.notes.damagedStretches, places);
+        // What was passed over is the junk give or take that frame.
+        EXPECT_GE(d.notes.skippedBytes, (int64_t)(junkBytes - places * frameBytes));
+        EXPECT_LE(d.notes.skippedBytes, (int64_t)(junkBytes + places * frameBytes));
         // Found in the frame the damage hit or the next, at its time.
-        size_t firstAt = c.stretches == 1 ? middle : middle / 2;
+        const size_t firstAt = c.inserts[0].at;
         EXPECT_NEAR((double)d.notes.firstDamageByte, (double)firstAt, 2 * frameBytes);
-        EXPECT_NEAR(d.notes.firstDamageMs, 4000.0 * firstAt / clean.size(), 2 * frameMs);
-        EXPECT_GT(d.notes.skippedBytes, 0);
-        EXPECT_LT(d.notes.skippedBytes,
-                  (int64_t)(c.junkBytes + lostFrames * frameBytes * c.stretches));
+        EXPECT_NEAR(d.notes.firstDamageMs, 4000.0 * firstAt / size, 2 * frameMs);
         // Past the damage the tone goes on at its pitch and level, every
-        // tenth of a second of the last 1.5 s.
+        // tenth of a second from 3.2 s on (the last damage is at 3 s).
         const int64_t tenth = platSoundRate / 10;
-        for (int64_t at = d.pcm.frames - 17 * tenth; at < d.pcm.frames - 2 * tenth; at += tenth)
+        for (int64_t at = d.pcm.frames - 8 * tenth; at < d.pcm.frames - 2 * tenth; at += tenth)
             ASSERT_NEAR(rms(d.pcm, at, tenth), level, 0.03 * level) << "at " << at;
         EXPECT_EQ(peakBin(d.pcm, d.pcm.frames - tenth), 10) << "440 Hz";
     }

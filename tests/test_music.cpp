@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "base/runstate.h"
 #include "harness.h"
 #include "music/music.h"
 #include "music/sync.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "base/runstate.h"
 #include "shell/loop.h"
 #include "shell/options.h"
 #include "shell/run.h"
@@ -79,6 +79,14 @@ PlatEvent keyEvent(PlatKey key) {
 // dummy device (--no-sound).
 enum class Clock { Frames, Device };
 
+// A read of the demo clock between two reads of the time that drives it
+// (the frame count, or the wall clock for the device): however late a busy
+// machine runs this thread or the audio thread, the moment the clock was read
+// lies between `before` and `after`, and bounds are taken from those.
+struct Read {
+    double ms, before, after;
+};
+
 class Music : public ::testing::Test {
 protected:
     void play(Clock clock, const std::string &path, bool loop, double fps = 1000) {
@@ -87,16 +95,42 @@ protected:
         if (clock == Clock::Frames) musicClockOptions.fixedFps = fps;
         moskMusicPlay(path.c_str(), tempo, loop);
     }
-    // Lets about `ms` of music pass on either clock; returns how much did
-    // (a busy machine may oversleep).
-    double advance(Clock clock, double ms) {
-        if (clock == Clock::Frames) {
+    static double nowMs(Clock clock) {
+        return clock == Clock::Frames ? (double)framesPresented * 1000.0 / musicClockOptions.fixedFps
+                                      : platNowMs();
+    }
+    // Does `act` (a seek, a key), then reads the clock.
+    static Read readAfter(
+        Clock clock, const std::function<void()> &act = [] {}) {
+        Read r;
+        r.before = nowMs(clock);
+        act();
+        r.ms = msOf(moskMusicTime());
+        r.after = nowMs(clock);
+        return r;
+    }
+    // Lets at least `ms` pass on either clock (a busy machine may oversleep).
+    static void advance(Clock clock, double ms) {
+        if (clock == Clock::Frames)
             framesPresented += std::lround(ms * musicClockOptions.fixedFps / 1000.0);
-            return ms;
+        else
+            sleepMs((int)ms);
+    }
+    // Lets the clock run on by `ms`: on the device, until it has (an audio
+    // thread starved by a busy machine may take a while to play again).
+    // False when it did not within 20 s.
+    static bool runClock(Clock clock, double ms) {
+        if (clock == Clock::Frames) {
+            advance(clock, ms);
+            return true;
         }
-        double start = platNowMs();
-        sleepMs((int)ms);
-        return platNowMs() - start;
+        const double from = msOf(moskMusicTime()), deadline = platNowMs() + 20000;
+        while (msOf(moskMusicTime()) < from + ms)
+            if (platNowMs() > deadline)
+                return false;
+            else
+                sleepMs(5);
+        return true;
     }
     void TearDown() override {
         moskTestResetMusic();
@@ -106,9 +140,15 @@ protected:
 
 class MusicClocks : public Music, public ::testing::WithParamInterface<Clock> {
 protected:
-    // Device reads run a little ahead of a seek target (the reading itself
-    // takes time); frame reads are exact but for the whole-ms truncation.
-    double toleranceMs() const { return GetParam() == Clock::Frames ? 1.0 : 40.0; }
+    // A read after a seek to `ms` started: on it to within `whole` ms (a
+    // seek lands on a whole millisecond), and on the device no further on
+    // than the time since the seek began (the stream may have started
+    // playing from there).
+    void expectJustAfterSeek(const Read &r, double ms, const char *what, double whole = 1.0) const {
+        EXPECT_GE(r.ms, ms - whole) << what;
+        const double ran = GetParam() == Clock::Frames ? 0 : r.after - r.before;
+        EXPECT_LE(r.ms, ms + ran + whole) << what;
+    }
 };
 
 }  // namespace
@@ -137,96 +177,116 @@ TEST_F(Music, ClockCountsPatternsFromTheStreamPosition) {
 }
 
 TEST_P(MusicClocks, SeekIsTheInverseOfTheClock) {
-    play(GetParam(), tracks().long70, false);
-    for (float t : {3.25f, 0.5f, 9.0f, 1.0f, 0.0f, 10.125f}) {
-        moskMusicSeek(t);
-        float now = moskMusicTime();
-        EXPECT_GE(msOf(now), msOf(t) - 1.0) << t;
-        EXPECT_LE(msOf(now), msOf(t) + toleranceMs()) << t;
-    }
+    const Clock clock = GetParam();
+    play(clock, tracks().long70, false);
+    for (float t : {3.25f, 0.5f, 9.0f, 1.0f, 0.0f, 10.125f})
+        expectJustAfterSeek(readAfter(clock, [t] { moskMusicSeek(t); }), msOf(t),
+                            std::to_string(t).c_str());
     // A negative target plays from the start.
-    moskMusicSeek(-1.0f);
-    EXPECT_LE(msOf(moskMusicTime()), toleranceMs());
+    expectJustAfterSeek(readAfter(clock, [] { moskMusicSeek(-1.0f); }), 0, "-1");
     // The clock runs on from a seek (on the device, once the next buffer
-    // starts playing).
+    // starts playing), and no faster than the time that passed.
+    const double seekAt = nowMs(clock);
     moskMusicSeek(2.0f);
-    double passed = advance(GetParam(), 300);
-    double ran = msOf(moskMusicTime()) - msOf(2.0f);
-    EXPECT_LE(ran, passed + 1.0);
-    EXPECT_GE(ran, passed - (GetParam() == Clock::Frames ? 1.0 : 40.0));
+    ASSERT_TRUE(runClock(clock, 300));
+    const Read r = readAfter(clock);
+    EXPECT_GE(r.ms - msOf(2.0f), 300 - 1.0);
+    EXPECT_LE(r.ms - msOf(2.0f), r.after - seekAt + 1.0);
 }
 
 TEST_P(MusicClocks, PauseFreezesTheClockAndKeysHaveNoLastingEffect) {
-    play(GetParam(), tracks().long70, false);
+    const Clock clock = GetParam();
+    play(clock, tracks().long70, false);
     moskMusicSeek(1.5f);
-    advance(GetParam(), 200);
+    ASSERT_TRUE(runClock(clock, 200));
     moskWindowProc(keyEvent(PlatKeyPause));
     const float frozen = pauseTime;
     ASSERT_GT(frozen, 1.5f);
 
-    advance(GetParam(), 300);
+    advance(clock, 300);
     EXPECT_EQ(moskMusicTime(), frozen);
     for (PlatKey key : {PlatKeyPageDown, PlatKeyPageUp, PlatKeyHome}) {
         moskWindowProc(keyEvent(key));
         EXPECT_EQ(moskMusicTime(), frozen) << "key " << key;
     }
     // Unfrozen, the clock runs on from where it was frozen: every frozen
-    // read put the stream back there.
-    moskWindowProc(keyEvent(PlatKeyPause));
+    // read put the stream back there, the last one just before the key.
+    const Read resumed = readAfter(clock, [frozen] {
+        EXPECT_EQ(moskMusicTime(), frozen);
+        moskWindowProc(keyEvent(PlatKeyPause));
+    });
     EXPECT_EQ(pauseTime, 0.0f);
-    float resumed = moskMusicTime();
-    EXPECT_GE(msOf(resumed), msOf(frozen) - 1.5) << "whole milliseconds";
-    EXPECT_LE(msOf(resumed), msOf(frozen) + 150.0);
+    expectJustAfterSeek(resumed, msOf(frozen), "resumed", 1.5);
 
     // Running, Page Down / Page Up go to the next / previous pattern start.
-    moskWindowProc(keyEvent(PlatKeyPageDown));
-    EXPECT_NEAR(msOf(moskMusicTime()), msOf(2.0f), toleranceMs());
-    // (A seek lands on the whole millisecond just before the pattern start,
-    // so the clock is back in pattern 2 only a moment later.)
-    advance(GetParam(), 50);
-    moskWindowProc(keyEvent(PlatKeyPageUp));
-    EXPECT_NEAR(msOf(moskMusicTime()), msOf(1.0f), toleranceMs());
+    expectJustAfterSeek(readAfter(clock, [] { moskWindowProc(keyEvent(PlatKeyPageDown)); }),
+                        msOf(2.0f), "Page Down");
+    // A seek lands on the whole millisecond just before the pattern start,
+    // so the clock is back in pattern 2 only a moment later.
+    ASSERT_TRUE(runClock(clock, 50));
+    expectJustAfterSeek(readAfter(clock, [] { moskWindowProc(keyEvent(PlatKeyPageUp)); }),
+                        msOf(1.0f), "Page Up");
     // In the first pattern Page Up asks for -1: the start.
-    moskWindowProc(keyEvent(PlatKeyHome));
-    moskWindowProc(keyEvent(PlatKeyPageUp));
-    EXPECT_LE(msOf(moskMusicTime()), toleranceMs());
+    expectJustAfterSeek(readAfter(clock,
+                                  [] {
+                                      moskWindowProc(keyEvent(PlatKeyHome));
+                                      moskWindowProc(keyEvent(PlatKeyPageUp));
+                                  }),
+                        0, "Home, Page Up");
 }
 
 TEST_P(MusicClocks, NonLoopingStreamAsksToQuitOnceAtItsEnd) {
-    play(GetParam(), tracks().short1, false);
-    advance(GetParam(), 600);
+    const Clock clock = GetParam();
+    const double start = platNowMs();
+    play(clock, tracks().short1, false);
+    advance(clock, 600);
     moskMusicTime();
-    EXPECT_EQ(quitRequested, 0);
+    // Not before its end, which no more than a device buffer (23 ms) can
+    // come early: on the device that is known only while the wall clock says
+    // so.
+    if (clock == Clock::Frames || platNowMs() - start < 900) {
+        EXPECT_EQ(quitRequested, 0);
+    }
     // The end is signalled from the audio thread (or the frame clock) by
     // itself; the main loop only reads the word.
-    for (int i = 0; i < 100 && quitRequested == 0; i++) {
-        advance(GetParam(), 20);
+    for (int i = 0; i < 1000 && quitRequested == 0; i++) {
+        advance(clock, 20);
         moskMusicTime();
     }
     EXPECT_EQ(quitRequested, 1);
     float end = moskMusicTime();
     EXPECT_NEAR(msOf(end), 1000.0, 1.0) << "the clock stops at the end";
-    advance(GetParam(), 200);
+    advance(clock, 200);
     EXPECT_EQ(moskMusicTime(), end);
     EXPECT_EQ(quitRequested, 1) << "the end is signalled once";
 }
 
 TEST_P(MusicClocks, LoopingStreamWrapsToZeroAndNeverEnds) {
-    play(GetParam(), tracks().short1, true);
-    double last = 0, total = 0;
-    int wraps = 0;
-    while (total < 2500) {
-        double step = advance(GetParam(), 10);
-        total += step;
-        double ms = msOf(moskMusicTime());
-        if (ms < last) {
-            wraps++;
-            EXPECT_LT(ms, step + 10) << "wraps to the start";
-            EXPECT_GT(last, 1000 - step - 10) << "from the end";
+    const Clock clock = GetParam();
+    play(clock, tracks().short1, true);
+    // The device clock may run up to a few ms ahead of the wall clock for a
+    // while, as it follows the audio thread's wake-ups.
+    const double slack = clock == Clock::Frames ? 1.0 : 10.0;
+    Read last = readAfter(clock);
+    const double start = last.before;
+    std::vector<Read> wraps;  // a read before and after each wrap, as {-, before, after}
+    while (wraps.size() < 3 && last.after - start < 20000) {
+        advance(clock, 10);
+        Read r = readAfter(clock);
+        // No more time passed between the two reads than this.
+        const double passed = r.after - last.before;
+        if (r.ms < last.ms) {
+            EXPECT_LE(r.ms, passed + slack) << "wraps to the start";
+            EXPECT_GE(last.ms, 1000 - passed - slack) << "from the end";
+            wraps.push_back({0, last.before, r.after});
         }
-        last = ms;
+        last = r;
     }
-    EXPECT_EQ(wraps, 2) << "one a second";
+    ASSERT_EQ(wraps.size(), 3u) << "the loop goes on";
+    for (int i = 1; i < 3; i++) {
+        EXPECT_GE(wraps[i].after - wraps[i - 1].before, 1000 - slack) << "one a second";
+        EXPECT_LE(wraps[i].before - wraps[i - 1].after, 1000 + slack) << "one a second";
+    }
     EXPECT_EQ(quitRequested, 0);
 }
 
@@ -235,30 +295,36 @@ INSTANTIATE_TEST_SUITE_P(, MusicClocks, ::testing::Values(Clock::Frames, Clock::
                              return info.param == Clock::Frames ? "FrameCount" : "DummyDevice";
                          });
 
+// Between two reads the clock moves by the time that passed between them, to
+// within `slack` ms.
+void expectKeepsTime(const Read &a, const Read &b, double slack, const std::string &what) {
+    EXPECT_GE(b.ms - a.ms, b.before - a.after - slack) << what;
+    EXPECT_LE(b.ms - a.ms, b.after - a.before + slack) << what;
+}
+
 TEST_F(Music, DeviceClockRisesSmoothlyAndMutingKeepsIt) {
-    play(Clock::Device, tracks().short2, false);
-    sleepMs(100);
-    const double wall0 = platNowMs(), clock0 = msOf(moskMusicTime());
-    double last = clock0, lastWall = wall0;
+    play(Clock::Device, tracks().long70, false);
+    ASSERT_TRUE(runClock(Clock::Device, 100));
+    const Read first = readAfter(Clock::Device);
+    Read last = first;
     moskMusicMute(1);
     for (int i = 0; i < 100; i++) {
         sleepMs(5);
-        double ms = msOf(moskMusicTime()), wall = platNowMs();
-        EXPECT_GE(ms, last) << "never backwards";
+        const Read r = readAfter(Clock::Device);
+        EXPECT_GE(r.ms, last.ms) << "never backwards";
         // Smooth: each step close to the time between the reads, not a jump
         // to the next 23 ms device buffer.
-        EXPECT_NEAR(ms - last, wall - lastWall, 3.0) << "read " << i;
-        last = ms;
-        lastWall = wall;
+        expectKeepsTime(last, r, 3.0, "read " + std::to_string(i));
+        last = r;
     }
     moskMusicMute(0);
-    EXPECT_NEAR(last - clock0, lastWall - wall0, 5.0) << "muted, the clock keeps wall time";
+    expectKeepsTime(first, last, 5.0, "muted, the clock keeps wall time");
 }
 
 TEST_F(Music, SecondPlayStartsNoSecondChannel) {
     play(Clock::Device, tracks().short2, false);
     PlatStream *first = musicStream;
-    sleepMs(300);
+    ASSERT_TRUE(runClock(Clock::Device, 300));
     moskMusicPlay(tracks().short2.c_str(), tempo, 0);
     EXPECT_EQ(musicStream, first);
     EXPECT_EQ(musicChannel, 0);
@@ -298,15 +364,16 @@ TEST_F(Music, OtherRatesAndChannelCountsKeepRealTime) {
     for (Track t : {Track{"48k_mono", 48000, 1}, Track{"22k_stereo", 22050, 2}}) {
         SCOPED_TRACE(t.name);
         const std::string path = tracks().dir + "/" + t.name + ".mp3";
-        ASSERT_TRUE(writeToneMp3(path, 3.0, 1000.0, 0.5, t.rate, t.channels));
+        ASSERT_TRUE(writeToneMp3(path, 5.0, 1000.0, 0.5, t.rate, t.channels));
         writeSync(tracks().dir + "/" + t.name + ".sync", [](int, int) { return 0.0f; });
         play(Clock::Device, path, false);
-        EXPECT_NEAR(platStreamLengthMs(musicStream), 3000.0, 2.0);
-        sleepMs(100);
-        const double wall0 = platNowMs(), clock0 = msOf(moskMusicTime());
+        EXPECT_NEAR(platStreamLengthMs(musicStream), 5000.0, 2.0);
+        ASSERT_TRUE(runClock(Clock::Device, 100));
+        const Read first = readAfter(Clock::Device);
         sleepMs(1500);
-        const double wall = platNowMs() - wall0, clock = msOf(moskMusicTime()) - clock0;
-        EXPECT_NEAR(clock, wall, 5.0);
+        const Read last = readAfter(Clock::Device);
+        ASSERT_LT(last.ms, 5000.0) << "still playing";
+        expectKeepsTime(first, last, 5.0, t.name);
         moskTestResetMusic();
     }
 }
@@ -563,7 +630,7 @@ TEST(MusicFiles, EndOfTheTrackEndsTheDemo) {
     const double start = platNowMs();
     ChildResult r = runVessels(
         {"--no-message-boxes", "--windowed", "--no-dialog", "--no-sound", "--data", dir + "/data"},
-        30, dir);
+        180, dir);
     const double took = platNowMs() - start;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;

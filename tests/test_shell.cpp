@@ -1,9 +1,12 @@
 // Shell: option handling, fatal reports, the key table, window close,
 // extension matching, GL error names and screenshots, on the real window.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -114,11 +117,45 @@ TEST(Run, NoDisplayIsAFatalReportWithExitCodeOne) {
         << r.err;
 }
 
+// True once process `pid` has a handler for `sig` (its SigCgt mask).
+bool catches(pid_t pid, int sig) {
+    const std::string status = slurp("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("SigCgt:");
+    return at != std::string::npos &&
+           (strtoull(status.c_str() + at + 7, nullptr, 16) >> (sig - 1) & 1);
+}
+
 TEST(Run, SigtermEndsTheRunLikeAWindowClose) {
-    std::vector<std::string> args = {"--preserve-status", "-s", "TERM", "3", VESSELS_EXE};
-    for (const std::string &a : headless) args.push_back(a);
-    ChildResult r = runProgram("/usr/bin/timeout", args, 60);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // SIGTERM as soon as the demo catches it, however slowly a busy machine
+    // starts it: during the set-up, or in the loop.
+    const std::string errors = makeTempDir() + "/stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
+            !freopen(errors.c_str(), "w", stderr) || chdir(VESSELS_SOURCE_DIR) != 0)
+            _exit(127);
+        std::vector<std::string> args = withHeadless({});
+        args.insert(args.begin(), VESSELS_EXE);
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(VESSELS_EXE, argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const double deadline = platNowMs() + 120000;
+    while (!catches(pid, SIGTERM) && platNowMs() < deadline) usleep(10000);
+    EXPECT_TRUE(catches(pid, SIGTERM)) << "no handler within 120 s";
+    kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0)
+        if (platNowMs() < deadline) {
+            usleep(10000);
+        } else {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << slurp(errors);
 }
 
 // The loop renders whole frames of the production, which draw with

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages, then configures and builds everything
 # (the demo, the data generators and their data, the tests and benchmarks).
+# With "demo" (run.sh) it builds only what the demo needs: the executable,
+# its data and shaders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+targets=()
+case "${1:-}" in
+  "") ;;
+  demo) targets=(--target vessels) ;;
+  *) echo "usage: tools/setup.sh [demo]" >&2; exit 2 ;;
+esac
 
 mapfile -t wanted < <(sed -e 's/#.*//' tools/packages.txt | tr -s ' \t' '\n' | sed '/^$/d')
 missing=()
@@ -19,4 +27,4 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" "${targets[@]}"
