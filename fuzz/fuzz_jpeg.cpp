@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "engine/jpeg.h"
+#include "fuzz_budget.h"
 #include "shell/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    // A texture's limits, with a budget of 256 x 256 pixels: the sanitizers
-    // make decoding slow, and the checks are the same at any budget.
-    const ImageLimits limits{2, 16384, 256 * 256, "a texture"};
+    // A texture's limits, with a small pixel budget.
+    const ImageLimits limits{2, 16384, fuzzJpegPixelBudget, "a texture"};
     int w = 0, h = 0;
     try {
         unsigned char *rgb = moskDecodeJpegBytes(data, size, "input", limits, &w, &h);

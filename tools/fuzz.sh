@@ -7,12 +7,20 @@
 #                                           Debian's sources with the same
 #                                           instrumentation (once), build the
 #                                           targets, write the seeds
-#   tools/fuzz.sh run jpeg|mesh|mp3 [SECONDS] [libFuzzer options...]
-#                                           run one target (default 600 s)
+#   tools/fuzz.sh run TARGET [SECONDS] [libFuzzer options...]
+#                                           run one target (default 600 s):
+#                                           jpeg, mesh, mp3, options or sync
+#   tools/fuzz.sh merge TARGET              make fuzz/corpus/TARGET afresh: the
+#                                           inputs of the committed corpus,
+#                                           the grown one and the seeds that
+#                                           add coverage, fewest and smallest
 #
-# Seeds: the data set (run tools/setup.sh first) plus generated JPEGs and
-# tones. The corpus grows in build-fuzz/corpus/<target>; inputs that fail go
-# to build-fuzz/artifacts/. Replay one with build-fuzz/fuzz/fuzz_<target> FILE.
+# Seeds: the data set (run tools/setup.sh first) plus generated JPEGs,
+# tones, command lines and envelope files; the committed corpus in
+# fuzz/corpus/<target> and the inputs that found faults, fuzz/faults/<target>,
+# are read too. The corpus grows in
+# build-fuzz/corpus/<target>; inputs that fail go to build-fuzz/artifacts/.
+# Replay one with build-fuzz/fuzz/fuzz_<target> FILE.
 # VESSELS_FUZZ_BUILD=DIR puts the whole fuzz build elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -89,19 +97,24 @@ write_seeds() {
     exit 1
   fi
   rm -rf "$out/seeds"
-  mkdir -p "$out/seeds/jpeg" "$out/seeds/mesh" "$out/seeds/mp3"
-  "$out/fuzz/fuzz_seeds" "$out/seeds"
-  cp data/*.jpg "$out/seeds/jpeg/"
+  mkdir -p "$out"/seeds/{jpeg,mesh,mp3,options,sync}
+  # Generated seeds, and the data set's images within the JPEG target's
+  # pixel budget.
+  "$out/fuzz/fuzz_seeds" "$out/seeds" data/*.jpg
   cp data/models/*.mesh "$out/seeds/mesh/"
-  # The track in 8 KB slices (a quarter second) from its start (with the
-  # info frame), middle and end: frames of every kind it has, small enough
-  # to mutate quickly.
-  local size
+  # The track in 24 KB slices (about 30 frames) from its start (with the
+  # info frame), a quarter, the middle and the end: frames of every kind it
+  # has, long enough for damage over several frames.
+  local size slice=24576
   size=$(stat -c %s data/veruvad.mp3)
-  for at in 0 $((size / 2)) $((size - 8192)); do
-    dd if=data/veruvad.mp3 of="$out/seeds/mp3/track_$at.mp3" bs=8192 count=1 skip="$at" \
+  for at in 0 $((size / 4)) $((size / 2)) $((size - slice)); do
+    dd if=data/veruvad.mp3 of="$out/seeds/mp3/track_$at.mp3" bs=$slice count=1 skip="$at" \
       iflag=skip_bytes status=none
   done
+  # The envelope as it is (mode byte 0), and its first rows repeated to a
+  # table (mode byte 1).
+  { printf '\0'; cat data/veruvad.sync; } >"$out/seeds/sync/veruvad"
+  { printf '\1'; head -c 256 data/veruvad.sync; } >"$out/seeds/sync/veruvad_rows"
 }
 
 case "${1:-}" in
@@ -114,25 +127,44 @@ build)
   cmake --build "$out" -j2
   write_seeds
   ;;
-run)
-  target=${2:?"which target: jpeg, mesh or mp3"}
-  seconds=${3:-600}
-  shift $(($# < 3 ? $# : 3))
+run | merge)
+  target=${2:?"which target: jpeg, mesh, mp3, options or sync"}
   exe=$out/fuzz/fuzz_$target
   [ -x "$exe" ] || { echo "fuzz.sh: $exe missing; run tools/fuzz.sh build" >&2; exit 1; }
-  mkdir -p "$out/corpus/$target" "$out/artifacts"
-  # Longest input: most JPEGs of the data set whole, a few MP3 slices.
+  mkdir -p "$out/corpus/$target" "$out/artifacts" "$root/fuzz/corpus/$target"
+  # Longest input: most JPEGs of the data set whole, MP3 stretches of
+  # about 60 frames, an envelope table and a few bytes.
   case $target in
   jpeg) max_len=65536 ;;
-  mp3) max_len=32768 ;;
-  *) max_len=1048576 ;;
+  mp3) max_len=49152 ;;
+  options) max_len=8192 ;;
+  sync) max_len=131072 ;;
+  *) max_len=262144 ;;
   esac
-  exec nice -n 10 "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -max_len=$max_len -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" \
-    "$@" "$out/corpus/$target" "$out/seeds/$target"
+  flags=(-max_len=$max_len -timeout=30 -rss_limit_mb=2048)
+  # MP3 inputs may be long from the start, not only after a long run.
+  [ "$target" = mp3 ] && flags+=(-len_control=0)
+  [ -f "$root/fuzz/$target.dict" ] && flags+=(-dict="$root/fuzz/$target.dict")
+  if [ "$1" = merge ]; then
+    # Coverage alone (no hit counts) decides, so that the corpus stays small.
+    merged=$(mktemp -d)
+    trap 'rm -rf "$merged"' EXIT
+    "$exe" -merge=1 -use_counters=0 "${flags[@]}" "$merged" "$root/fuzz/corpus/$target" \
+      "$out/corpus/$target" "$out/seeds/$target"
+    rm -f "$root/fuzz/corpus/$target"/*
+    for f in "$merged"/*; do cp "$f" "$root/fuzz/corpus/$target/$(basename "$f")"; done
+    echo "fuzz/corpus/$target: $(ls "$root/fuzz/corpus/$target" | wc -l) files," \
+      "$(du -sb "$root/fuzz/corpus/$target" | cut -f1) bytes"
+    exit 0
+  fi
+  seconds=${3:-600}
+  shift $(($# < 3 ? $# : 3))
+  exec nice -n 10 "$exe" -max_total_time="$seconds" "${flags[@]}" -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/$target-" "$@" "$out/corpus/$target" \
+    "$root/fuzz/corpus/$target" "$out/seeds/$target" $(ls -d "$root/fuzz/faults/$target" 2>/dev/null)
   ;;
 *)
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
   ;;
 esac
