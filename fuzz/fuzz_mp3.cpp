@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             (notes.damagedStretches > 0 &&
              (notes.firstDamageByte < 0 || (uint64_t)notes.firstDamageByte >= size)))
             abort();
-    } else if (pcm.samples || pcm.frames ||
-               (code != PlatSoundBadFormat && code != PlatSoundNoMemory)) {
+    } else if (pcm.samples || pcm.frames || code != PlatSoundBadFormat) {
+        // Not even refused memory: a few dozen kilobytes decode to a few
+        // megabytes at most, so it would mean a size taken from a claim.
         abort();
     }
     platSoundFreePcm(&pcm);

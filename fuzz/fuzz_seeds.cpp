@@ -193,8 +193,8 @@ bool writeMp3Seeds(const std::string &dir) {
 bool writeOptionSeeds(const std::string &dir) {
     const char *const lines[][12] = {
         {"\x00", "--no-dialog", "--windowed", "--mode", "1280x720", "--aspect", "4:3", "--loop"},
-        {"\x00", "--fullscreen", "--fsaa", "--compo", "--frames", "30", "--fixed-fps",
-         "30000/1001", "--no-sound", "--no-message-boxes"},
+        {"\x00", "--fullscreen", "--fsaa", "--compo", "--frames", "30", "--fixed-fps", "30000/1001",
+         "--no-sound", "--no-message-boxes"},
         {"\x00", "--frame", "16", "--from", "15.5", "--out", "a.png", "--size", "320x180", "--fps",
          "24"},
         {"\x00", "--walk", "0.125", "--walk-from", "2", "--walk-to", "8", "--compo"},
@@ -240,8 +240,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    bool ok = writeJpegSeeds(dir) && writeMp3Seeds(dir) && writeOptionSeeds(dir) &&
-              writeSyncSeeds(dir);
+    bool ok =
+        writeJpegSeeds(dir) && writeMp3Seeds(dir) && writeOptionSeeds(dir) && writeSyncSeeds(dir);
     for (int i = 2; i < argc; i++) ok = copyWithinBudget(dir, argv[i]) && ok;
     if (!ok) fprintf(stderr, "fuzz_seeds: could not write every seed into %s\n", dir.c_str());
     return ok ? 0 : 1;
