@@ -148,8 +148,10 @@ void checkLookup(const char *env) {
     try {
         moskChooseDataFolder(runOptions.dataFolder);
     } catch (const MoskFatalReport &r) {
-        // Only a named folder may be refused: the working folder has data/.
-        if (!named || namedFolder) abort();
+        // Only a named folder may be refused (the working folder has data/),
+        // and one that is there only for a reason the report gives.
+        if (!named || (namedFolder && r.text.find(" cannot be read (") == std::string::npos))
+            abort();
         const char *why = runOptions.dataFolder ? "(from --data)" : "(from VESSELS_DATA)";
         if (r.text.find("data folder /") != 0 || r.text.find(why) == std::string::npos) abort();
         return;
