@@ -51,7 +51,8 @@ void checkLookups() {
             lo = std::fmin(lo, syncEnvelope[r][c]);
             hi = std::fmax(hi, syncEnvelope[r][c]);
         }
-        const float slack = 1e-6f * hi;
+        // Rounding, relative and (for denormal values) absolute.
+        const float slack = 1e-6f * hi + 1e-30f;
         for (float t = -3.0f; t < 200.0f; t += 0.37f) {
             const float v = syncLookup(c, t);
             if (!std::isfinite(v) || v < lo - slack || v > hi + slack) abort();

@@ -149,7 +149,7 @@ run | merge)
     # Coverage alone (no hit counts) decides, so that the corpus stays small.
     merged=$(mktemp -d)
     trap 'rm -rf "$merged"' EXIT
-    "$exe" -merge=1 -use_counters=0 "${flags[@]}" "$merged" "$root/fuzz/corpus/$target" \
+    "$exe" -set_cover_merge=1 -use_counters=0 "${flags[@]}" "$merged" "$root/fuzz/corpus/$target" \
       "$out/corpus/$target" "$out/seeds/$target"
     rm -f "$root/fuzz/corpus/$target"/*
     for f in "$merged"/*; do cp "$f" "$root/fuzz/corpus/$target/$(basename "$f")"; done
