@@ -117,6 +117,56 @@ write_seeds() {
   { printf '\1'; head -c 256 data/veruvad.sync; } >"$out/seeds/sync/veruvad_rows"
 }
 
+# Makes fuzz/corpus/$target afresh from the committed corpus, the grown one
+# and the seeds: libFuzzer's set-cover merge measures the edges each input
+# covers (inputs cut to 16 KB, hit counts not told apart), then the inputs
+# that add the most edges are taken, up to 48 (the smallest of equals).
+merge_corpus() {
+  local work
+  work=$(mktemp -d)
+  trap "rm -rf '$work'" EXIT
+  mkdir "$work/old" "$work/out"
+  cp "$root/fuzz/corpus/$target"/* "$work/old/" 2>/dev/null || true
+  "$exe" -set_cover_merge=1 -use_counters=0 -max_len=16384 "${flags[@]}" \
+    -merge_control_file="$work/control" "$work/out" "$work/old" "$out/corpus/$target" \
+    "$out/seeds/$target" >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
+  awk -v limit=48 -f - "$work/control" >"$work/chosen" 2>"$work/edges" <<'AWK'
+NR == 1 { files = $1; next }
+NR == 2 { next }
+NR <= files + 2 { path[NR - 3] = $0; next }
+$1 == "STARTED" { size[$2] = $3 }
+$1 == "COV" {
+  n[$2] = NF - 2
+  for (i = 3; i <= NF; i++) { edge[$2, i - 2] = $i; all[$i] = 1 }
+}
+END {
+  for (k in all) total++
+  for (round = 0; round < limit; round++) {
+    best = -1; gain = 0
+    for (f in n) {
+      if (f in taken) continue
+      g = 0
+      for (j = 1; j <= n[f]; j++) if (!(edge[f, j] in have)) g++
+      if (g > gain || (g == gain && g > 0 && size[f] < size[best])) { best = f; gain = g }
+    }
+    if (gain == 0) break
+    taken[best] = 1
+    for (j = 1; j <= n[best]; j++) have[edge[best, j]] = 1
+    covered += gain
+    print path[best]
+  }
+  printf "%d of %d edges", covered, total > "/dev/stderr"
+}
+AWK
+  rm -f "$root/fuzz/corpus/$target"/*
+  while read -r f; do
+    head -c 16384 "$f" >"$work/unit"
+    mv "$work/unit" "$root/fuzz/corpus/$target/$(sha1sum <"$work/unit" | cut -c1-40)"
+  done <"$work/chosen"
+  echo "fuzz/corpus/$target: $(ls "$root/fuzz/corpus/$target" | wc -l) files," \
+    "$(cat "$root/fuzz/corpus/$target"/* | wc -c) bytes, $(cat "$work/edges")"
+}
+
 case "${1:-}" in
 build)
   install_missing
@@ -141,25 +191,17 @@ run | merge)
   sync) max_len=131072 ;;
   *) max_len=262144 ;;
   esac
-  flags=(-max_len=$max_len -timeout=30 -rss_limit_mb=2048)
+  flags=(-timeout=30 -rss_limit_mb=2048)
   # MP3 inputs may be long from the start, not only after a long run.
   [ "$target" = mp3 ] && flags+=(-len_control=0)
   [ -f "$root/fuzz/$target.dict" ] && flags+=(-dict="$root/fuzz/$target.dict")
   if [ "$1" = merge ]; then
-    # Coverage alone (no hit counts) decides, so that the corpus stays small.
-    merged=$(mktemp -d)
-    trap 'rm -rf "$merged"' EXIT
-    "$exe" -set_cover_merge=1 -use_counters=0 "${flags[@]}" "$merged" "$root/fuzz/corpus/$target" \
-      "$out/corpus/$target" "$out/seeds/$target"
-    rm -f "$root/fuzz/corpus/$target"/*
-    for f in "$merged"/*; do cp "$f" "$root/fuzz/corpus/$target/$(basename "$f")"; done
-    echo "fuzz/corpus/$target: $(ls "$root/fuzz/corpus/$target" | wc -l) files," \
-      "$(du -sb "$root/fuzz/corpus/$target" | cut -f1) bytes"
+    merge_corpus
     exit 0
   fi
   seconds=${3:-600}
   shift $(($# < 3 ? $# : 3))
-  exec nice -n 10 "$exe" -max_total_time="$seconds" "${flags[@]}" -print_final_stats=1 \
+  exec nice -n 10 "$exe" -max_total_time="$seconds" -max_len=$max_len "${flags[@]}" -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$target-" "$@" "$out/corpus/$target" \
     "$root/fuzz/corpus/$target" "$out/seeds/$target" $(ls -d "$root/fuzz/faults/$target" 2>/dev/null)
   ;;
