@@ -136,9 +136,12 @@ bool writeJpegSeeds(const std::string &dir) {
         ok = writeFileAtomic(dir + "/jpeg/" + s.name + ".jpg", encodeSeed(s)) && ok;
     // Faults the loader once had: memory taken for a size only the header
     // claims, and arithmetic data cut short.
-    std::vector<unsigned char> claim = encodeSeed(seeds[0]);
-    claimSize(claim, 65500, 65500);
-    ok = writeFileAtomic(dir + "/jpeg/claims_65500x65500.jpg", claim) && ok;
+    for (unsigned side : {16384u, 65500u}) {
+        std::vector<unsigned char> claim = encodeSeed(seeds[0]);
+        claimSize(claim, side, side);
+        const std::string name = "claims_" + std::to_string(side) + "x" + std::to_string(side);
+        ok = writeFileAtomic(dir + "/jpeg/" + name + ".jpg", claim) && ok;
+    }
     std::vector<unsigned char> cut = encodeSeed(seeds[15]);
     cut.resize(cut.size() / 2);
     ok = writeFileAtomic(dir + "/jpeg/arithmetic_cut.jpg", cut) && ok;
