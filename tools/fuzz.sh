@@ -124,6 +124,8 @@ write_seeds() {
 merge_corpus() {
   local work
   work=$(mktemp -d)
+  # Expanded now: the variable is gone when the script exits.
+  # shellcheck disable=SC2064
   trap "rm -rf '$work'" EXIT
   mkdir "$work/old" "$work/out"
   cp "$root/fuzz/corpus/$target"/* "$work/old/" 2>/dev/null || true
@@ -163,7 +165,7 @@ AWK
     head -c 16384 "$f" >"$work/unit"
     mv "$work/unit" "$root/fuzz/corpus/$target/$(sha1sum <"$work/unit" | cut -c1-40)"
   done <"$work/chosen"
-  echo "fuzz/corpus/$target: $(ls "$root/fuzz/corpus/$target" | wc -l) files," \
+  echo "fuzz/corpus/$target: $(find "$root/fuzz/corpus/$target" -type f | wc -l) files," \
     "$(cat "$root/fuzz/corpus/$target"/* | wc -c) bytes, $(cat "$work/edges")"
 }
 
@@ -183,7 +185,8 @@ run | merge)
   [ -x "$exe" ] || { echo "fuzz.sh: $exe missing; run tools/fuzz.sh build" >&2; exit 1; }
   mkdir -p "$out/corpus/$target" "$out/artifacts" "$root/fuzz/corpus/$target"
   # Longest input: most JPEGs of the data set whole, MP3 stretches of
-  # about 60 frames, an envelope table and a few bytes.
+  # about 60 frames, command lines longer than a path may be, an envelope
+  # table, the data set's models.
   case $target in
   jpeg) max_len=65536 ;;
   mp3) max_len=49152 ;;
@@ -194,16 +197,16 @@ run | merge)
   flags=(-timeout=30 -rss_limit_mb=2048)
   # MP3 inputs may be long from the start, not only after a long run.
   [ "$target" = mp3 ] && flags+=(-len_control=0)
-  [ -f "$root/fuzz/$target.dict" ] && flags+=(-dict="$root/fuzz/$target.dict")
   if [ "$1" = merge ]; then
     merge_corpus
     exit 0
   fi
   seconds=${3:-600}
   shift $(($# < 3 ? $# : 3))
-  exec nice -n 10 "$exe" -max_total_time="$seconds" -max_len=$max_len "${flags[@]}" -print_final_stats=1 \
-    -artifact_prefix="$out/artifacts/$target-" "$@" "$out/corpus/$target" \
-    "$root/fuzz/corpus/$target" "$out/seeds/$target" $(ls -d "$root/fuzz/faults/$target" 2>/dev/null)
+  inputs=("$out/corpus/$target" "$root/fuzz/corpus/$target" "$out/seeds/$target")
+  [ -d "$root/fuzz/faults/$target" ] && inputs+=("$root/fuzz/faults/$target")
+  exec nice -n 10 "$exe" -max_total_time="$seconds" -max_len=$max_len "${flags[@]}" \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" "$@" "${inputs[@]}"
   ;;
 *)
   sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
