@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,8 +61,12 @@ std::string executableFolder() {
 Place given(const char *dir, const char *why) {
     Place p = {absolute(dir), why};
     struct stat st;
-    if (stat(p.dir.c_str(), &st) != 0)
-        moskFatalf("data folder %s (%s) does not exist", p.dir.c_str(), why);
+    if (stat(p.dir.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            moskFatalf("data folder %s (%s) does not exist", p.dir.c_str(), why);
+        // A name too long once made absolute, a loop of links, no permission.
+        moskFatalf("data folder %s (%s) cannot be read (%s)", p.dir.c_str(), why, strerror(errno));
+    }
     if (!S_ISDIR(st.st_mode)) moskFatalf("data folder %s (%s) is not a folder", p.dir.c_str(), why);
     return p;
 }

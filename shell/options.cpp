@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,8 +101,11 @@ static bool parseFps(const char *s, double *out) {
         den = strtod(d, &end);
         if (end == d) return false;
     }
-    if (*end || !(num > 0) || !(den > 0) || num / den > 10000) return false;
-    *out = num / den;
+    if (*end || !(num > 0 && den > 0 && std::isfinite(num) && std::isfinite(den))) return false;
+    // A rate too small to tell from none (1/1e300 is 0) is no rate.
+    const double rate = num / den;
+    if (!(rate >= 0.001 && rate <= 10000)) return false;
+    *out = rate;
     return true;
 }
 

@@ -7,12 +7,20 @@
 #                                           Debian's sources with the same
 #                                           instrumentation (once), build the
 #                                           targets, write the seeds
-#   tools/fuzz.sh run jpeg|mesh|mp3 [SECONDS] [libFuzzer options...]
-#                                           run one target (default 600 s)
+#   tools/fuzz.sh run TARGET [SECONDS] [libFuzzer options...]
+#                                           run one target (default 600 s):
+#                                           jpeg, mesh, mp3, options or sync
+#   tools/fuzz.sh merge TARGET              make fuzz/corpus/TARGET afresh: the
+#                                           inputs of the committed corpus,
+#                                           the grown one and the seeds that
+#                                           add coverage, fewest and smallest
 #
-# Seeds: the data set (run tools/setup.sh first) plus generated JPEGs and
-# tones. The corpus grows in build-fuzz/corpus/<target>; inputs that fail go
-# to build-fuzz/artifacts/. Replay one with build-fuzz/fuzz/fuzz_<target> FILE.
+# Seeds: the data set (run tools/setup.sh first) plus generated JPEGs,
+# tones, command lines and envelope files; the committed corpus in
+# fuzz/corpus/<target> and the inputs that found faults, fuzz/faults/<target>,
+# are read too. The corpus grows in
+# build-fuzz/corpus/<target>; inputs that fail go to build-fuzz/artifacts/.
+# Replay one with build-fuzz/fuzz/fuzz_<target> FILE.
 # VESSELS_FUZZ_BUILD=DIR puts the whole fuzz build elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -89,19 +97,76 @@ write_seeds() {
     exit 1
   fi
   rm -rf "$out/seeds"
-  mkdir -p "$out/seeds/jpeg" "$out/seeds/mesh" "$out/seeds/mp3"
-  "$out/fuzz/fuzz_seeds" "$out/seeds"
-  cp data/*.jpg "$out/seeds/jpeg/"
+  mkdir -p "$out"/seeds/{jpeg,mesh,mp3,options,sync}
+  # Generated seeds, and the data set's images within the JPEG target's
+  # pixel budget.
+  "$out/fuzz/fuzz_seeds" "$out/seeds" data/*.jpg
   cp data/models/*.mesh "$out/seeds/mesh/"
-  # The track in 8 KB slices (a quarter second) from its start (with the
-  # info frame), middle and end: frames of every kind it has, small enough
-  # to mutate quickly.
-  local size
+  # The track in 24 KB slices (about 30 frames) from its start (with the
+  # info frame), a quarter, the middle and the end: frames of every kind it
+  # has, long enough for damage over several frames.
+  local size slice=24576
   size=$(stat -c %s data/veruvad.mp3)
-  for at in 0 $((size / 2)) $((size - 8192)); do
-    dd if=data/veruvad.mp3 of="$out/seeds/mp3/track_$at.mp3" bs=8192 count=1 skip="$at" \
+  for at in 0 $((size / 4)) $((size / 2)) $((size - slice)); do
+    dd if=data/veruvad.mp3 of="$out/seeds/mp3/track_$at.mp3" bs=$slice count=1 skip="$at" \
       iflag=skip_bytes status=none
   done
+  # The envelope as it is (mode byte 0), and its first rows repeated to a
+  # table (mode byte 1).
+  { printf '\0'; cat data/veruvad.sync; } >"$out/seeds/sync/veruvad"
+  { printf '\1'; head -c 256 data/veruvad.sync; } >"$out/seeds/sync/veruvad_rows"
+}
+
+# Makes fuzz/corpus/$target afresh from the committed corpus, the grown one
+# and the seeds: libFuzzer's set-cover merge measures the edges each input
+# covers (inputs cut to 16 KB, hit counts not told apart), then the inputs
+# that add the most edges are taken, up to 48 (the smallest of equals).
+merge_corpus() {
+  local work
+  work=$(mktemp -d)
+  # Expanded now: the variable is gone when the script exits.
+  # shellcheck disable=SC2064
+  trap "rm -rf '$work'" EXIT
+  mkdir "$work/old" "$work/out"
+  cp "$root/fuzz/corpus/$target"/* "$work/old/" 2>/dev/null || true
+  "$exe" -set_cover_merge=1 -use_counters=0 -max_len=16384 "${flags[@]}" \
+    -merge_control_file="$work/control" "$work/out" "$work/old" "$out/corpus/$target" \
+    "$out/seeds/$target" >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
+  awk -v limit=48 -f - "$work/control" >"$work/chosen" 2>"$work/edges" <<'AWK'
+NR == 1 { files = $1; next }
+NR == 2 { next }
+NR <= files + 2 { path[NR - 3] = $0; next }
+$1 == "STARTED" { size[$2] = $3 }
+$1 == "COV" {
+  n[$2] = NF - 2
+  for (i = 3; i <= NF; i++) { edge[$2, i - 2] = $i; all[$i] = 1 }
+}
+END {
+  for (k in all) total++
+  for (round = 0; round < limit; round++) {
+    best = -1; gain = 0
+    for (f in n) {
+      if (f in taken) continue
+      g = 0
+      for (j = 1; j <= n[f]; j++) if (!(edge[f, j] in have)) g++
+      if (g > gain || (g == gain && g > 0 && size[f] < size[best])) { best = f; gain = g }
+    }
+    if (gain == 0) break
+    taken[best] = 1
+    for (j = 1; j <= n[best]; j++) have[edge[best, j]] = 1
+    covered += gain
+    print path[best]
+  }
+  printf "%d of %d edges", covered, total > "/dev/stderr"
+}
+AWK
+  rm -f "$root/fuzz/corpus/$target"/*
+  while read -r f; do
+    head -c 16384 "$f" >"$work/unit"
+    mv "$work/unit" "$root/fuzz/corpus/$target/$(sha1sum <"$work/unit" | cut -c1-40)"
+  done <"$work/chosen"
+  echo "fuzz/corpus/$target: $(find "$root/fuzz/corpus/$target" -type f | wc -l) files," \
+    "$(cat "$root/fuzz/corpus/$target"/* | wc -c) bytes, $(cat "$work/edges")"
 }
 
 case "${1:-}" in
@@ -114,25 +179,37 @@ build)
   cmake --build "$out" -j2
   write_seeds
   ;;
-run)
-  target=${2:?"which target: jpeg, mesh or mp3"}
-  seconds=${3:-600}
-  shift $(($# < 3 ? $# : 3))
+run | merge)
+  target=${2:?"which target: jpeg, mesh, mp3, options or sync"}
   exe=$out/fuzz/fuzz_$target
   [ -x "$exe" ] || { echo "fuzz.sh: $exe missing; run tools/fuzz.sh build" >&2; exit 1; }
-  mkdir -p "$out/corpus/$target" "$out/artifacts"
-  # Longest input: most JPEGs of the data set whole, a few MP3 slices.
+  mkdir -p "$out/corpus/$target" "$out/artifacts" "$root/fuzz/corpus/$target"
+  # Longest input: most JPEGs of the data set whole, MP3 stretches of
+  # about 60 frames, command lines longer than a path may be, an envelope
+  # table, the data set's models.
   case $target in
   jpeg) max_len=65536 ;;
-  mp3) max_len=32768 ;;
-  *) max_len=1048576 ;;
+  mp3) max_len=49152 ;;
+  options) max_len=8192 ;;
+  sync) max_len=131072 ;;
+  *) max_len=262144 ;;
   esac
-  exec nice -n 10 "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -max_len=$max_len -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" \
-    "$@" "$out/corpus/$target" "$out/seeds/$target"
+  flags=(-timeout=30 -rss_limit_mb=2048)
+  # MP3 inputs may be long from the start, not only after a long run.
+  [ "$target" = mp3 ] && flags+=(-len_control=0)
+  if [ "$1" = merge ]; then
+    merge_corpus
+    exit 0
+  fi
+  seconds=${3:-600}
+  shift $(($# < 3 ? $# : 3))
+  inputs=("$out/corpus/$target" "$root/fuzz/corpus/$target" "$out/seeds/$target")
+  [ -d "$root/fuzz/faults/$target" ] && inputs+=("$root/fuzz/faults/$target")
+  exec nice -n 10 "$exe" -max_total_time="$seconds" -max_len=$max_len "${flags[@]}" \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" "$@" "${inputs[@]}"
   ;;
 *)
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
   ;;
 esac
