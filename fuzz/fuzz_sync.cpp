@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/report.h"
 #include "fuzz_folder.h"
 #include "music/sync.h"
-#include "base/report.h"
 
 namespace {
 

@@ -50,7 +50,7 @@ void moskDrawSpriteBatch(const SpriteSheet *sheet, const float *positions, const
                          const int32_t *pnum, float sizeScale, float colourScale,
                          uint32_t particleFlags, RenderFlags renderFlags);
 
-// ---- Port helpers: this implementation's own pieces; a scene calls none ----
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
 // Per particle the vertex arrays hold four corners A, B, C, D: 3 floats
 // each for positions, 2 per texture unit, and the colour as RGBA bytes in
 // one 32-bit word, clamped to 0 ... 1 as GL clamps vertex colours. Index 0

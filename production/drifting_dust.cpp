@@ -150,8 +150,8 @@ static void dustParticles4(const DustConstants &k, const DustFrame &f, int n, fl
     const __m128 size0 = madd(moskCos4(madd(i, 0.04167f, fourOf(f.t03))), 0.45f, fourOf(1.55f));
     const __m128 spinTerm =
         _mm_mul_ps(_mm_mul_ps(_mm_load_ps(k.spin + n), fourOf(0.1f)), fourOf(f.t));
-    const __m128 r =
-        _mm_add_ps(madd(moskSin4(madd(i, 0.131f, fourOf(f.t12953))), 0.45f, fourOf(0.55f)), spinTerm);
+    const __m128 r = _mm_add_ps(
+        madd(moskSin4(madd(i, 0.131f, fourOf(f.t12953))), 0.45f, fourOf(0.55f)), spinTerm);
     _mm_storeu_ps(rot, r);
     const __m128 size1 =
         _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_load_ps(k.greySize + n), r), fourOf(0.1f)), size0);

@@ -35,13 +35,6 @@ const double rate = 30000.0 / 1001.0;
 const char *startPatterns = "4.25";
 const double startMs = 27945;
 
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // key=value lines of ffprobe about one stream ("v:0", "a:0").
 std::map<std::string, std::string> probe(const std::string &file, const char *stream) {
     ChildResult r = runProgram(

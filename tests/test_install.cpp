@@ -25,13 +25,6 @@ namespace {
 
 const std::string sourceData = std::string(VESSELS_SOURCE_DIR) + "/data";
 
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }

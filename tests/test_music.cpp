@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/runstate.h"
 #include "harness.h"
 #include "music/music.h"
 #include "music/sync.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "base/runstate.h"
 #include "shell/loop.h"
 #include "shell/options.h"
 #include "shell/run.h"
@@ -96,8 +96,9 @@ protected:
         moskMusicPlay(path.c_str(), tempo, loop);
     }
     static double nowMs(Clock clock) {
-        return clock == Clock::Frames ? (double)framesPresented * 1000.0 / musicClockOptions.fixedFps
-                                      : platNowMs();
+        return clock == Clock::Frames
+                   ? (double)framesPresented * 1000.0 / musicClockOptions.fixedFps
+                   : platNowMs();
     }
     // Does `act` (a seek, a key), then reads the clock.
     static Read readAfter(
