@@ -232,15 +232,15 @@ TEST(Dispatch, MachineBurstRaisesFlashAndGlow) {
 class Envelope : public ::testing::Test {
 protected:
     float saved[syncRowCount][syncChannels];
-    float savedBpm;
+    float savedTempo;
     void SetUp() override {
         memcpy(saved, syncEnvelope, sizeof saved);
-        savedBpm = bpm;
-        bpm = 146;
+        savedTempo = syncTempo;
+        syncTempo = 146;
     }
     void TearDown() override {
         memcpy(syncEnvelope, saved, sizeof saved);
-        bpm = savedBpm;
+        syncTempo = savedTempo;
     }
 };
 
