@@ -61,10 +61,24 @@ void BM_ParticleQuads(benchmark::State &state) {
     std::vector<float> corners(12 * n), texCoords(8 * n);
     std::vector<uint32_t> cornerColours(4 * n);
     const float right[3] = {0.8f, 0, -0.6f}, up[3] = {0, 1, 0};
+    QuadBatch batch;
+    batch.positions = positions.data();
+    batch.rotations = rotations.data();
+    batch.sizes = sizes.data();
+    batch.colours = colours.data();
+    batch.kept = kept.data();
+    batch.n = n;
+    batch.right = right;
+    batch.up = up;
+    batch.sizeScale = 0.3f;
+    batch.colourScale = 0.9f;
+    batch.particleFlags = ParticleSort | ParticleRotate;
+    QuadOutput out;
+    out.corners = corners.data();
+    out.texCoords0 = texCoords.data();
+    out.cornerColours = cornerColours.data();
     for (auto _ : state) {
-        moskBuildParticleQuads(positions.data(), rotations.data(), sizes.data(), colours.data(),
-                               kept.data(), n, right, up, 0.3f, 0.9f, ParticleSort | ParticleRotate,
-                               corners.data(), texCoords.data(), cornerColours.data());
+        moskBuildParticleQuads(batch, out);
         benchmark::DoNotOptimize(corners.data());
         benchmark::ClobberMemory();
     }
@@ -90,11 +104,27 @@ void BM_SpriteQuads(benchmark::State &state) {
     std::vector<uint32_t> cornerColours(4 * n);
     const float right[3] = {0.8f, 0, -0.6f}, up[3] = {0, 1, 0};
     SpriteSheet sheet = {nullptr, 8, 8};
+    QuadBatch batch;
+    batch.positions = positions.data();
+    batch.rotations = rotations.data();
+    batch.sizes = sizes.data();
+    batch.colours = colours.data();
+    batch.kept = kept.data();
+    batch.n = n;
+    batch.right = right;
+    batch.up = up;
+    batch.sizeScale = 0.3f;
+    batch.colourScale = 0.9f;
+    batch.particleFlags = SpriteSort | SpriteRotate;
+    batch.fade = fade.data();
+    batch.pnum = pnum.data();
+    QuadOutput out;
+    out.corners = corners.data();
+    out.texCoords0 = texCoords0.data();
+    out.texCoords1 = texCoords1.data();
+    out.cornerColours = cornerColours.data();
     for (auto _ : state) {
-        moskBuildSpriteQuads(&sheet, positions.data(), rotations.data(), sizes.data(),
-                             colours.data(), kept.data(), n, right, up, fade.data(), pnum.data(),
-                             0.3f, 0.9f, SpriteSort | SpriteRotate, corners.data(),
-                             texCoords0.data(), texCoords1.data(), cornerColours.data());
+        moskBuildSpriteQuads(&sheet, batch, out);
         benchmark::DoNotOptimize(corners.data());
         benchmark::ClobberMemory();
     }

@@ -19,36 +19,52 @@ static void billboardAxes(float right[3], float up[3]) {
     }
 }
 
-// Culls and depth-orders the particles, then hands the kept ones to
-// drawBatch(first kept index, count, right, up) in batches.
+// Culls and depth-orders the batch's particles, then hands the kept ones
+// to drawBatch in batches, each with its kept, n, right and up filled in.
 template <typename DrawBatch>
-static void drawOrdered(const float *positions, int count, const Camera *camera, int sort, int keep,
+static void drawOrdered(QuadBatch batch, int count, const Camera *camera, int sort, int keep,
                         DrawBatch drawBatch) {
     void *mark = moskTempAlloc(0);
     int32_t *kept;
     float *keys;
-    int n = moskDepthOrder(positions, count, camera, sort, keep, &kept, &keys);
+    int n = moskDepthOrder(batch.positions, count, camera, sort, keep, &kept, &keys);
     if (n > 0) {
         float right[3], up[3];
         billboardAxes(right, up);
+        batch.right = right;
+        batch.up = up;
         for (int first = 0; first < n; first += particleBatchSize) {
-            int size = n - first < particleBatchSize ? n - first : particleBatchSize;
-            drawBatch(kept + first, size, right, up);
+            batch.kept = kept + first;
+            batch.n = n - first < particleBatchSize ? n - first : particleBatchSize;
+            drawBatch(batch);
         }
     }
     moskTempFree(mark);
+}
+
+// The per-particle arrays and scales of a draw, shared by its batches.
+static QuadBatch particleArrays(const float *positions, const float *rotations, const float *sizes,
+                                const float *colours, float sizeScale, float colourScale,
+                                uint32_t particleFlags) {
+    QuadBatch batch;
+    batch.positions = positions;
+    batch.rotations = rotations;
+    batch.sizes = sizes;
+    batch.colours = colours;
+    batch.sizeScale = sizeScale;
+    batch.colourScale = colourScale;
+    batch.particleFlags = particleFlags;
+    return batch;
 }
 
 void moskDrawParticles(const float *positions, const float *rotations, const float *sizes,
                        const float *colours, int count, const Camera *camera, Texture *texture,
                        float sizeScale, float colourScale, uint32_t particleFlags,
                        RenderFlags renderFlags) {
-    drawOrdered(
-        positions, count, camera, particleFlags & ParticleSort, particleFlags & ParticleKeep,
-        [&](const int32_t *kept, int size, const float *right, const float *up) {
-            moskDrawParticleBatch(positions, rotations, sizes, colours, kept, size, right, up,
-                                  texture, sizeScale, colourScale, particleFlags, renderFlags);
-        });
+    QuadBatch batch =
+        particleArrays(positions, rotations, sizes, colours, sizeScale, colourScale, particleFlags);
+    drawOrdered(batch, count, camera, particleFlags & ParticleSort, particleFlags & ParticleKeep,
+                [&](const QuadBatch &b) { moskDrawParticleBatch(b, texture, renderFlags); });
 }
 
 void moskDrawSpriteParticles(const SpriteSheet *sheet, const float *positions,
@@ -57,10 +73,10 @@ void moskDrawSpriteParticles(const SpriteSheet *sheet, const float *positions,
                              const int32_t *pnum, float sizeScale, float colourScale,
                              uint32_t particleFlags, RenderFlags renderFlags) {
     if (!fade || !pnum) moskFatal("give me fadebuf and pnumbuf dipshit!");
-    drawOrdered(positions, count, camera, particleFlags & SpriteSort, particleFlags & SpriteKeep,
-                [&](const int32_t *kept, int size, const float *right, const float *up) {
-                    moskDrawSpriteBatch(sheet, positions, rotations, sizes, colours, kept, size,
-                                        right, up, fade, pnum, sizeScale, colourScale,
-                                        particleFlags, renderFlags);
-                });
+    QuadBatch batch =
+        particleArrays(positions, rotations, sizes, colours, sizeScale, colourScale, particleFlags);
+    batch.fade = fade;
+    batch.pnum = pnum;
+    drawOrdered(batch, count, camera, particleFlags & SpriteSort, particleFlags & SpriteKeep,
+                [&](const QuadBatch &b) { moskDrawSpriteBatch(sheet, b, renderFlags); });
 }

@@ -132,16 +132,20 @@ static inline void fourCornerColours(__m128 v, uint32_t *out) {
     _mm_storeu_si128((__m128i *)out, _mm_shuffle_epi32(bytes, _MM_SHUFFLE(0, 0, 0, 0)));
 }
 
-void moskBuildParticleQuads(const float *positions, const float *rotations, const float *sizes,
-                            const float *colours, const int32_t *kept, int n, const float *right,
-                            const float *up, float sizeScale, float colourScale,
-                            uint32_t particleFlags, float *corners, float *texCoords,
-                            uint32_t *cornerColours) {
+void moskBuildParticleQuads(const QuadBatch &batch, const QuadOutput &out) {
+    // In locals, as the loop's stores could otherwise alias the records.
+    const float *positions = batch.positions, *rotations = batch.rotations, *sizes = batch.sizes,
+                *colours = batch.colours;
+    const int32_t *kept = batch.kept;
+    const int n = batch.n;
+    const float sizeScale = batch.sizeScale;
+    float *corners = out.corners, *texCoords = out.texCoords0;
+    uint32_t *cornerColours = out.cornerColours;
     QuadTables *t = &particleQuadTables;
     buildTables(t);
-    const CornerAxes axes = cornerAxes(right, up);
-    const bool rotate = particleFlags & ParticleRotate;
-    const __m128 scale = _mm_set1_ps(colourScale);
+    const CornerAxes axes = cornerAxes(batch.right, batch.up);
+    const bool rotate = batch.particleFlags & ParticleRotate;
+    const __m128 scale = _mm_set1_ps(batch.colourScale);
     const __m128 square0 = _mm_setr_ps(0, 0, 1, 0), square1 = _mm_setr_ps(1, 1, 0, 1);
     for (int j = 0; j < n; j++) {
         int32_t p = kept[j];
@@ -300,12 +304,17 @@ static void buildSprites(const SpriteBatch &b, int n, AngleSource angles) {
     if (angles == fromRandomTable) buildSprites<sized, tinted, fromRandomTable>(b, n);
 }
 
-void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, const float *rotations,
-                          const float *sizes, const float *colours, const int32_t *kept, int n,
-                          const float *right, const float *up, const float *fade,
-                          const int32_t *pnum, float sizeScale, float colourScale,
-                          uint32_t particleFlags, float *corners, float *texCoords0,
-                          float *texCoords1, uint32_t *cornerColours) {
+void moskBuildSpriteQuads(const SpriteSheet *sheet, const QuadBatch &batch, const QuadOutput &out) {
+    // In locals before anything else: the loops below then compile as well
+    // as with these values for parameters.
+    const float *positions = batch.positions, *rotations = batch.rotations, *sizes = batch.sizes,
+                *colours = batch.colours, *fade = batch.fade;
+    const int32_t *kept = batch.kept, *pnum = batch.pnum;
+    const int n = batch.n;
+    const float sizeScale = batch.sizeScale, colourScale = batch.colourScale;
+    const uint32_t particleFlags = batch.particleFlags;
+    float *corners = out.corners, *texCoords0 = out.texCoords0, *texCoords1 = out.texCoords1;
+    uint32_t *cornerColours = out.cornerColours;
     QuadTables *t = &spriteQuadTables;
     buildTables(t);
     SpriteBatch b;
@@ -318,7 +327,7 @@ void moskBuildSpriteQuads(const SpriteSheet *sheet, const float *positions, cons
     b.kept = kept;
     b.pnum = pnum;
     b.sizeScale = sizeScale;
-    b.axes = cornerAxes(right, up);
+    b.axes = cornerAxes(batch.right, batch.up);
     b.scale = _mm_set1_ps(colourScale);
     const int nc = sheet->columns, nr = sheet->rows;
     b.nc = nc;
@@ -350,39 +359,44 @@ static void texCoordArray(GLenum unit, const float *texCoords) {
 
 // One GL_QUADS draw of the whole batch over the builder's index buffer, from
 // client arrays: corners, corner colours, texture coordinates for unit 0 and,
-// for sprite sheets, unit 1. The client state is restored afterwards.
-static void drawQuads(const QuadTables *t, int n, const float *corners,
-                      const uint32_t *cornerColours, const float *texCoords0,
-                      const float *texCoords1) {
+// where given (sprite sheets), unit 1. The client state is restored
+// afterwards.
+static void drawQuads(const QuadTables *t, int n, const QuadOutput &quads) {
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     moskDisableArrays();
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, corners);
+    glVertexPointer(3, GL_FLOAT, 0, quads.corners);
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, cornerColours);
-    if (texCoords1) texCoordArray(GL_TEXTURE1_ARB, texCoords1);
-    texCoordArray(GL_TEXTURE0_ARB, texCoords0);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, quads.cornerColours);
+    if (quads.texCoords1) texCoordArray(GL_TEXTURE1_ARB, quads.texCoords1);
+    texCoordArray(GL_TEXTURE0_ARB, quads.texCoords0);
     ProfileScope *scope = moskNodeNew("glDrawRangeElements");
     mglDrawRangeElements(GL_QUADS, 0, 4 * n - 1, 4 * n, GL_UNSIGNED_INT, t->indices);
     moskNodeFree(scope);
     glPopClientAttrib();
 }
 
-void moskDrawParticleBatch(const float *positions, const float *rotations, const float *sizes,
-                           const float *colours, const int32_t *kept, int n, const float *right,
-                           const float *up, Texture *texture, float sizeScale, float colourScale,
-                           uint32_t particleFlags, RenderFlags renderFlags) {
+// Scratch arrays for the builders' output of n quads; unit 1's only for
+// sprites.
+static QuadOutput quadArrays(int n, bool sprite) {
+    QuadOutput out;
+    out.corners = (float *)moskTempAlloc((uint32_t)n * 12u * 4u);
+    out.texCoords0 = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
+    if (sprite) out.texCoords1 = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
+    out.cornerColours = (uint32_t *)moskTempAlloc((uint32_t)n * 4u * 4u);
+    return out;
+}
+
+void moskDrawParticleBatch(const QuadBatch &batch, Texture *texture, RenderFlags renderFlags) {
+    const int n = batch.n;
     if (n <= 0) return;
     void *mark = moskTempAlloc(0);
     QuadTables *t = &particleQuadTables;
     buildTables(t);
-    float *corners = (float *)moskTempAlloc((uint32_t)n * 12u * 4u);
-    float *texCoords = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
-    uint32_t *cornerColours = (uint32_t *)moskTempAlloc((uint32_t)n * 4u * 4u);
+    const QuadOutput out = quadArrays(n, false);
 
     ProfileScope *scope = moskNodeNew("wtf");
-    moskBuildParticleQuads(positions, rotations, sizes, colours, kept, n, right, up, sizeScale,
-                           colourScale, particleFlags, corners, texCoords, cornerColours);
+    moskBuildParticleQuads(batch, out);
     moskNodeFree(scope);
     growIndices(t, 4u * (uint32_t)n);
 
@@ -390,7 +404,7 @@ void moskDrawParticleBatch(const float *positions, const float *rotations, const
     moskSetRenderFlags(renderFlags | NoCull);
     glDisable(GL_LIGHTING);
     moskBindTexture(texture, renderFlags);
-    drawQuads(t, n, corners, cornerColours, texCoords, nullptr);
+    drawQuads(t, n, out);
     moskPopState();
 
     vertexCount += 4 * n;
@@ -398,31 +412,24 @@ void moskDrawParticleBatch(const float *positions, const float *rotations, const
     moskTempFree(mark);
 }
 
-void moskDrawSpriteBatch(const SpriteSheet *sheet, const float *positions, const float *rotations,
-                         const float *sizes, const float *colours, const int32_t *kept, int n,
-                         const float *right, const float *up, const float *fade,
-                         const int32_t *pnum, float sizeScale, float colourScale,
-                         uint32_t particleFlags, RenderFlags renderFlags) {
-    if (!fade || !pnum) moskFatal("give me fadebuf and pnumbuf dipshit!");
+void moskDrawSpriteBatch(const SpriteSheet *sheet, const QuadBatch &batch,
+                         RenderFlags renderFlags) {
+    if (!batch.fade || !batch.pnum) moskFatal("give me fadebuf and pnumbuf dipshit!");
+    const int n = batch.n;
     if (n <= 0) return;
     void *mark = moskTempAlloc(0);
     QuadTables *t = &spriteQuadTables;
     buildTables(t);
-    float *corners = (float *)moskTempAlloc((uint32_t)n * 12u * 4u);
-    float *texCoords0 = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
-    float *texCoords1 = (float *)moskTempAlloc((uint32_t)n * 8u * 4u);
-    uint32_t *cornerColours = (uint32_t *)moskTempAlloc((uint32_t)n * 4u * 4u);
+    const QuadOutput out = quadArrays(n, true);
 
-    moskBuildSpriteQuads(sheet, positions, rotations, sizes, colours, kept, n, right, up, fade,
-                         pnum, sizeScale, colourScale, particleFlags, corners, texCoords0,
-                         texCoords1, cornerColours);
+    moskBuildSpriteQuads(sheet, batch, out);
     growIndices(t, 4u * (uint32_t)n);
 
     moskPushState();
     moskSetRenderFlags(renderFlags | NoCull);
     glDisable(GL_LIGHTING);
     moskSetFrameBlendCombiner(sheet->texture, renderFlags);
-    drawQuads(t, n, corners, cornerColours, texCoords0, texCoords1);
+    drawQuads(t, n, out);
     moskPopState();
 
     vertexCount += 4 * n;

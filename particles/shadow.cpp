@@ -202,13 +202,22 @@ static void sumTwo(const ShadowDirection *a, int na, const ShadowDirection *b, i
 }
 #endif
 
-// Particles with n . u >= 0 to the positive list, the others to the
+// One side of a split plane: room for the particles that land there with
+// their light slots, then how many did and the sum of their directions.
+struct ShadowSide {
+    ShadowDirection *P;
+    int32_t *slots;
+    int count;
+    float sum[4];  // x, y, z; the fourth is room for a whole vector store
+};
+
+// Particles with n . u >= 0 to the positive side, the others to the
 // negative one, both in input order with their light slots, and each
-// list's direction sum (added up in list order).
+// side's direction sum (added up in list order).
 static void partitionParticles(const ShadowDirection *P, const int32_t *slots, int np,
-                               const float *n, ShadowDirection *posP, int32_t *posS, int *npp,
-                               float *posSum, ShadowDirection *negP, int32_t *negS, int *nnp,
-                               float *negSum) {
+                               const float *n, ShadowSide *pos, ShadowSide *neg) {
+    ShadowDirection *posP = pos->P, *negP = neg->P;
+    int32_t *posS = pos->slots, *negS = neg->slots;
     int kp = 0, kn = 0, i = 0;
 #ifdef __SSE2__
     // Four records at a time: each is loaded once, and the four tests
@@ -234,7 +243,7 @@ static void partitionParticles(const ShadowDirection *P, const int32_t *slots, i
         int positive = n[0] * u[0] + n[1] * u[1] + n[2] * u[2] >= 0.0f;
         sortOne(_mm_loadu_ps(u), slots ? slots[i] : i, positive, posP, posS, &kp, negP, negS, &kn);
     }
-    sumTwo(posP, kp, negP, kn, posSum, negSum);
+    sumTwo(posP, kp, negP, kn, pos->sum, neg->sum);
 #else
     float sp[3] = {0, 0, 0}, sn[3] = {0, 0, 0};
     for (; i < np; i++) {
@@ -249,10 +258,10 @@ static void partitionParticles(const ShadowDirection *P, const int32_t *slots, i
         kn += !positive;
         for (int k = 0; k < 3; k++) (positive ? sp : sn)[k] += u[k];
     }
-    for (int k = 0; k < 3; k++) posSum[k] = sp[k], negSum[k] = sn[k];
+    for (int k = 0; k < 3; k++) pos->sum[k] = sp[k], neg->sum[k] = sn[k];
 #endif
-    *npp = kp;
-    *nnp = kn;
+    pos->count = kp;
+    neg->count = kn;
 }
 
 // The recursion proper. Particle j's light value is light[slots[j]] (light[j]
@@ -292,12 +301,11 @@ static void shadowSplit(const ShadowDirection *P, const int32_t *slots, int np,
         (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
     ShadowDirection *negO =
         (ShadowDirection *)moskTempAlloc((uint32_t)no * sizeof(ShadowDirection));
-    ShadowDirection *posP =
-        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
-    ShadowDirection *negP =
-        (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
-    int32_t *posS = (int32_t *)moskTempAlloc((uint32_t)np * sizeof(int32_t));
-    int32_t *negS = (int32_t *)moskTempAlloc((uint32_t)np * sizeof(int32_t));
+    ShadowSide pos, neg;
+    pos.P = (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
+    neg.P = (ShadowDirection *)moskTempAlloc((uint32_t)np * sizeof(ShadowDirection));
+    pos.slots = (int32_t *)moskTempAlloc((uint32_t)np * sizeof(int32_t));
+    neg.slots = (int32_t *)moskTempAlloc((uint32_t)np * sizeof(int32_t));
 
     // Occluders are thick: one within radius of the plane shadows both sides.
     // The lists are filled without branches (each entry is written to both
@@ -313,12 +321,10 @@ static void shadowSplit(const ShadowDirection *P, const int32_t *slots, int np,
         nno += h <= radius;
     }
     // Each side's direction sum, for its own split, comes with its list.
-    float posSum[4], negSum[4];
-    int npp = 0, nnp = 0;
-    partitionParticles(P, slots, np, n, posP, posS, &npp, posSum, negP, negS, &nnp, negSum);
+    partitionParticles(P, slots, np, n, &pos, &neg);
 
-    shadowSplit(posP, posS, npp, posO, npo, light, radius, depth - 1, posSum);
-    shadowSplit(negP, negS, nnp, negO, nno, light, radius, depth - 1, negSum);
+    shadowSplit(pos.P, pos.slots, pos.count, posO, npo, light, radius, depth - 1, pos.sum);
+    shadowSplit(neg.P, neg.slots, neg.count, negO, nno, light, radius, depth - 1, neg.sum);
     moskTempFree(mark);
 }
 

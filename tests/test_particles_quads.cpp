@@ -18,6 +18,27 @@ namespace {
 
 const float rightAxis[3] = {1, 0, 0}, upAxis[3] = {0, 1, 0};
 
+// Particles kept[0 .. n) of positions on the screen axes above; the other
+// inputs at their defaults.
+QuadBatch batchOf(const float *positions, const int32_t *kept, int n) {
+    QuadBatch b;
+    b.positions = positions;
+    b.kept = kept;
+    b.n = n;
+    b.right = rightAxis;
+    b.up = upAxis;
+    return b;
+}
+
+QuadOutput outputTo(float *corners, float *texCoords0, float *texCoords1, uint32_t *colours) {
+    QuadOutput out;
+    out.corners = corners;
+    out.texCoords0 = texCoords0;
+    out.texCoords1 = texCoords1;
+    out.cornerColours = colours;
+    return out;
+}
+
 struct Quad {
     float corners[12], tex[8];
     uint32_t colours[4];
@@ -37,10 +58,15 @@ Quad buildOne(const float *position, const float *rotation, const float *size, c
     if (size) sizes[particle] = *size;
     if (colour)
         for (int k = 0; k < 4; k++) colours[4 * particle + k] = colour[k];
+    QuadBatch b = batchOf(positions, &particle, 1);
+    b.rotations = rotation ? rotations : nullptr;
+    b.sizes = size ? sizes : nullptr;
+    b.colours = colour ? colours : nullptr;
+    b.sizeScale = sizeScale;
+    b.colourScale = colourScale;
+    b.particleFlags = flags;
     Quad q;
-    moskBuildParticleQuads(positions, rotation ? rotations : nullptr, size ? sizes : nullptr,
-                           colour ? colours : nullptr, &particle, 1, rightAxis, upAxis, sizeScale,
-                           colourScale, flags, q.corners, q.tex, q.colours);
+    moskBuildParticleQuads(b, outputTo(q.corners, q.tex, nullptr, q.colours));
     return q;
 }
 
@@ -55,6 +81,18 @@ TEST(ParticleQuads, UprightSquareWithCornersAtTheSizeScale) {
     for (int i = 0; i < 8; i++) EXPECT_EQ(q.tex[i], tex[i]);
     for (int v = 0; v < 4; v++)
         for (int k = 0; k < 4; k++) EXPECT_NEAR(level(q.colours[v], k), 0.7f, byteStep);
+}
+
+// A batch with only its required fields set: unit size, white, upright.
+TEST(ParticleQuads, BatchDefaults) {
+    const float p[3] = {1, 2, 3};
+    const int32_t kept = 0;
+    Quad q;
+    moskBuildParticleQuads(batchOf(p, &kept, 1), outputTo(q.corners, q.tex, nullptr, q.colours));
+    float h = 1 / std::sqrt(2.0f);
+    const float expected[12] = {1 - h, 2 + h, 3, 1 + h, 2 + h, 3, 1 + h, 2 - h, 3, 1 - h, 2 - h, 3};
+    for (int i = 0; i < 12; i++) EXPECT_NEAR(q.corners[i], expected[i], 1e-6) << i;
+    for (int v = 0; v < 4; v++) EXPECT_EQ(q.colours[v], 0xffffffffu) << v;
 }
 
 TEST(ParticleQuads, SizesAndColoursAreScaled) {
@@ -129,14 +167,15 @@ TEST(ParticleQuads, TablesAreBuiltOnceFromTheSharedGenerator) {
         float corners[12], t0[8], t1[8];
         uint32_t colours[4];
         SpriteSheet sheet = {nullptr, 8, 8};
+        QuadBatch batch = batchOf(p, &kept, 1);
+        batch.fade = &fade;
+        batch.pnum = &pnum;
+        batch.particleFlags = b.sprite ? (uint32_t)SpriteRotate : (uint32_t)ParticleRotate;
         for (int call = 0; call < 2; call++) {
             if (b.sprite)
-                moskBuildSpriteQuads(&sheet, p, nullptr, nullptr, nullptr, &kept, 1, rightAxis,
-                                     upAxis, &fade, &pnum, 1, 1, SpriteRotate, corners, t0, t1,
-                                     colours);
+                moskBuildSpriteQuads(&sheet, batch, outputTo(corners, t0, t1, colours));
             else
-                moskBuildParticleQuads(p, nullptr, nullptr, nullptr, &kept, 1, rightAxis, upAxis, 1,
-                                       1, ParticleRotate, corners, t0, colours);
+                moskBuildParticleQuads(batch, outputTo(corners, t0, nullptr, colours));
         }
         uint32_t after = randState;
         randState = before;
@@ -183,8 +222,12 @@ TEST(SpriteQuads, FadeSelectsAndBlendsTwoCellsOfTheRow) {
         const int32_t kept = 0;
         float corners[12], t0[8], t1[8];
         uint32_t colours[4];
-        moskBuildSpriteQuads(&sheet, p, nullptr, nullptr, rgb, &kept, 1, rightAxis, upAxis, &c.fade,
-                             &c.pnum, 1, 2, 0, corners, t0, t1, colours);
+        QuadBatch batch = batchOf(p, &kept, 1);
+        batch.colours = rgb;
+        batch.colourScale = 2;
+        batch.fade = &c.fade;
+        batch.pnum = &c.pnum;
+        moskBuildSpriteQuads(&sheet, batch, outputTo(corners, t0, t1, colours));
         float du = 1.0f / c.columns, dv = 1.0f / c.rows;
         float v = (float)c.row / c.rows;
         float u0 = (float)c.f / c.columns, u1 = (float)c.g / c.columns;
@@ -222,8 +265,10 @@ TEST(SpriteQuads, WrappedCellsMatchTheirCellsExactly) {
                 const int32_t pnum[3] = {row, row, row + 2 * size[1]}, kept[3] = {0, 1, 2};
                 float corners[36], t0[24], t1[24];
                 uint32_t colours[12];
-                moskBuildSpriteQuads(&sheet, p, nullptr, nullptr, nullptr, kept, 3, rightAxis,
-                                     upAxis, fade, pnum, 1, 1, 0, corners, t0, t1, colours);
+                QuadBatch batch = batchOf(p, kept, 3);
+                batch.fade = fade;
+                batch.pnum = pnum;
+                moskBuildSpriteQuads(&sheet, batch, outputTo(corners, t0, t1, colours));
                 for (int wrapped = 1; wrapped < 3; wrapped++) {
                     EXPECT_EQ(memcmp(t0, t0 + 8 * wrapped, 8 * 4), 0) << wrapped;
                     EXPECT_EQ(memcmp(t1, t1 + 8 * wrapped, 8 * 4), 0) << wrapped;
@@ -261,20 +306,28 @@ TEST(SpriteQuads, BatchBuildsEachParticleAsItsOwnCallDoes) {
                  {false, false, false, SpriteRotate},
                  {true, false, true, 0}};
     for (const Case &c : cases) {
-        const float *r = c.rotations ? rotations.data() : nullptr;
-        const float *sz = c.sizes ? sizes.data() : nullptr;
-        const float *rgb = c.colours ? colours.data() : nullptr;
+        QuadBatch batch = batchOf(positions.data(), kept.data(), n);
+        batch.rotations = c.rotations ? rotations.data() : nullptr;
+        batch.sizes = c.sizes ? sizes.data() : nullptr;
+        batch.colours = c.colours ? colours.data() : nullptr;
+        batch.right = right;
+        batch.up = up;
+        batch.sizeScale = 0.3f;
+        batch.colourScale = 0.9f;
+        batch.particleFlags = c.flags;
+        batch.fade = fade.data();
+        batch.pnum = pnum.data();
         std::vector<float> corners(12 * n), t0(8 * n), t1(8 * n);
         std::vector<uint32_t> cc(4 * n);
-        moskBuildSpriteQuads(&sheet, positions.data(), r, sz, rgb, kept.data(), n, right, up,
-                             fade.data(), pnum.data(), 0.3f, 0.9f, c.flags, corners.data(),
-                             t0.data(), t1.data(), cc.data());
+        moskBuildSpriteQuads(&sheet, batch,
+                             outputTo(corners.data(), t0.data(), t1.data(), cc.data()));
         for (int j = 0; j < n; j++) {
             float one[12 + 8 + 8];
             uint32_t oneColours[4];
-            moskBuildSpriteQuads(&sheet, positions.data(), r, sz, rgb, &kept[j], 1, right, up,
-                                 fade.data(), pnum.data(), 0.3f, 0.9f, c.flags, one, one + 12,
-                                 one + 20, oneColours);
+            QuadBatch alone = batch;
+            alone.kept = &kept[j];
+            alone.n = 1;
+            moskBuildSpriteQuads(&sheet, alone, outputTo(one, one + 12, one + 20, oneColours));
             ASSERT_EQ(memcmp(one, &corners[12 * j], 12 * 4), 0) << j;
             ASSERT_EQ(memcmp(one + 12, &t0[8 * j], 8 * 4), 0) << j;
             ASSERT_EQ(memcmp(one + 20, &t1[8 * j], 8 * 4), 0) << j;
@@ -507,8 +560,9 @@ TEST_F(ParticleGl, IndexBufferGrowsAndNeverShrinks) {
     const uint32_t *grown = nullptr;
     for (const Step &s : steps) {
         int vertices = vertexCount, triangles = triangleCount;
-        moskDrawParticleBatch(positions.data(), nullptr, nullptr, nullptr, kept.data(), s.n,
-                              rightAxis, upAxis, whiteTexture, 0.1f, 1, 0, 0);
+        QuadBatch batch = batchOf(positions.data(), kept.data(), s.n);
+        batch.sizeScale = 0.1f;
+        moskDrawParticleBatch(batch, whiteTexture, 0);
         EXPECT_EQ(particleQuadTables.capacity, s.capacity) << s.n;
         EXPECT_EQ(vertexCount - vertices, 4 * s.n);
         EXPECT_EQ(triangleCount - triangles, 2 * s.n);
@@ -559,14 +613,16 @@ TEST_F(ParticleGl, BatchesRestoreTheStateTheyPush) {
     SpriteSheet sheet = {other, 2, 2};
     const float positions[3] = {0, 0, 0}, fade = 0.25f;
     const int32_t kept = 0, pnum = 1;
+    QuadBatch batch = batchOf(positions, &kept, 1);
+    batch.sizeScale = 0.2f;
+    batch.fade = &fade;
+    batch.pnum = &pnum;
     for (int sprite = 0; sprite < 2; sprite++) {
         GlSnapshot before = snapshot();
         if (sprite)
-            moskDrawSpriteBatch(&sheet, positions, nullptr, nullptr, nullptr, &kept, 1, rightAxis,
-                                upAxis, &fade, &pnum, 0.2f, 1, 0, BlendAlpha | TexClamp);
+            moskDrawSpriteBatch(&sheet, batch, BlendAlpha | TexClamp);
         else
-            moskDrawParticleBatch(positions, nullptr, nullptr, nullptr, &kept, 1, rightAxis, upAxis,
-                                  whiteTexture, 0.2f, 1, 0, BlendAlpha | TexClamp);
+            moskDrawParticleBatch(batch, whiteTexture, BlendAlpha | TexClamp);
         GlSnapshot after = snapshot();
         EXPECT_TRUE(after == before) << (sprite ? "sprite batch" : "particle batch");
         for (size_t i = 0; i < before.ints.size() && i < after.ints.size(); i++)
