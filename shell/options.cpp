@@ -49,7 +49,9 @@ static const char *usageText =
     "  --start T0, --end T1   with --capture: the span to capture (default the whole\n"
     "                         track), in patterns or in seconds with an s (12.5s)\n"
     "  --crf N                with a video --capture: H.264 quality, 0..51 (default 18)\n"
-    "  --data DIR             read the data files from DIR\n";
+    "  --data DIR             read the data files from DIR\n"
+    "  --reference-passes     draw the director's passes the fixed-function way\n"
+    "                         (the reference the fused passes are compared with)\n";
 
 static int badOption(const char *fmt, const char *what) {
     fprintf(stderr, "vessels: ");
@@ -317,6 +319,8 @@ int moskParseOptions(int argc, char **argv) {
             i++;
         } else if (!strcmp(a, "--no-sound")) {
             o.noSound = true;
+        } else if (!strcmp(a, "--reference-passes")) {
+            o.referencePasses = true;
         } else {
             return badOption("unknown option '%s'", a);
         }
