@@ -52,8 +52,8 @@
 // the machine is doing. 20 more are timed step by step (engine/stepclock.h):
 // glFinish after each pass of the director, the end of the frame and the
 // read-back a capture makes; the "steps" lines give the wall time per frame
-// of each step (the marks themselves cost a little, so their total is above
-// the frame time).
+// of each step and, in brackets, the CPU time of all threads in it (the
+// marks themselves cost a little, so the totals are above the frame's).
 //
 // Usage: scenes_bench [runs] [scene] (runs default 5; medians over the
 // runs); a scene name measures that scene alone, for profiling.
@@ -425,10 +425,13 @@ void measureSplit(const Window &w, Figures *f) {
     for (int i = 0; i < splitFrames; i++) stepFrame(&f->steps);
 }
 
-// One line per window: wall ms per frame of every step, in frame order.
+// One line per window: wall ms per frame of every step, in frame order,
+// with the CPU ms of all threads in brackets.
 void printSteps(const char *label, const StepClock &c, int frames) {
-    printf("steps %-16s total %6.1f ms:", label, moskStepClockTotal(c) / frames);
-    for (int i = 0; i < c.count; i++) printf("  %s %.2f", c.names[i], c.ms[i] / frames);
+    printf("steps %-16s total %6.1f ms (cpu %6.1f):", label, moskStepClockTotal(c) / frames,
+           moskStepClockCpuTotal(c) / frames);
+    for (int i = 0; i < c.count; i++)
+        printf("  %s %.2f (%.2f)", c.names[i], c.ms[i] / frames, c.cpuMs[i] / frames);
     printf("\n");
 }
 

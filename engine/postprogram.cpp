@@ -26,6 +26,9 @@ PFNGLUNIFORM1IPROC mglUniform1i;
 PFNGLUNIFORM1FPROC mglUniform1f;
 PFNGLUNIFORM2FPROC mglUniform2f;
 PFNGLUNIFORM4FVPROC mglUniform4fv;
+PFNGLGENSAMPLERSPROC mglGenSamplers;
+PFNGLBINDSAMPLERPROC mglBindSampler;
+PFNGLSAMPLERPARAMETERIPROC mglSamplerParameteri;
 
 template <typename F> void fetch(F &fn, const char *name) {
     fn = (F)platGetProcAddress(name);
@@ -141,4 +144,35 @@ void moskPostSet2f(unsigned int program, const char *name, float x, float y) {
 void moskPostSet4fv(unsigned int program, const char *name, int count, const float *values) {
     GLint at = location(program, name);
     if (at >= 0) mglUniform4fv(at, count, values);
+}
+
+unsigned int moskLevelZeroSampler(bool clamp) {
+    static int supported = -1;
+    static GLuint samplers[2];
+    if (supported < 0) {
+        const char *version = (const char *)glGetString(GL_VERSION);
+        int major = 0, minor = 0;
+        if (version) sscanf(version, "%d.%d", &major, &minor);
+        mglGenSamplers = (PFNGLGENSAMPLERSPROC)platGetProcAddress("glGenSamplers");
+        mglBindSampler = (PFNGLBINDSAMPLERPROC)platGetProcAddress("glBindSampler");
+        mglSamplerParameteri =
+            (PFNGLSAMPLERPARAMETERIPROC)platGetProcAddress("glSamplerParameteri");
+        supported = mglGenSamplers && mglBindSampler && mglSamplerParameteri &&
+                    (major * 10 + minor >= 33 || moskHasExtension("GL_ARB_sampler_objects"));
+        if (supported) {
+            mglGenSamplers(2, samplers);
+            for (int i = 0; i < 2; i++) {
+                const GLint wrap = i ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+                mglSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                mglSamplerParameteri(samplers[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                mglSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_S, wrap);
+                mglSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_T, wrap);
+            }
+        }
+    }
+    return supported ? samplers[clamp ? 1 : 0] : 0;
+}
+
+void moskBindPostSampler(int unit, unsigned int sampler) {
+    if (mglBindSampler) mglBindSampler((GLuint)unit, sampler);
 }

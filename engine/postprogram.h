@@ -21,3 +21,11 @@ void moskPostSet1i(unsigned int program, const char *name, int value);
 void moskPostSet1f(unsigned int program, const char *name, float value);
 void moskPostSet2f(unsigned int program, const char *name, float x, float y);
 void moskPostSet4fv(unsigned int program, const char *name, int count, const float *values);
+
+// Sampler objects (GL 3.3), which override a texture's own sampling on
+// the unit they are bound to: one reading level 0 alone, linearly, with
+// clamped or repeating coordinates. 0 when the GL has none.
+unsigned int moskLevelZeroSampler(bool clamp);
+// Binds the sampler on the unit; 0 gives the unit back to its texture's
+// own sampling. Does nothing without sampler objects.
+void moskBindPostSampler(int unit, unsigned int sampler);

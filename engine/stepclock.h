@@ -6,13 +6,16 @@
 
 enum { StepClockMaxSteps = 48 };
 
-// Wall milliseconds and marks per step, steps in the order first marked.
+// Wall milliseconds, CPU milliseconds of all the process's threads (the
+// rasteriser's among them: the work a step costs, whatever else the
+// machine is doing) and marks per step, steps in the order first marked.
 struct StepClock {
     int count;
     const char *names[StepClockMaxSteps];  // static strings, compared by content
     double ms[StepClockMaxSteps];
+    double cpuMs[StepClockMaxSteps];
     long marks[StepClockMaxSteps];
-    double last;  // wall time of the previous mark
+    double last, lastCpu;  // wall and CPU time of the previous mark
 };
 
 // Process-wide: the running clock, null while none runs (the start value;
@@ -24,5 +27,6 @@ void moskStepClockStart(StepClock *clock);
 // When a clock runs: drains the rasteriser and charges the time since the
 // previous mark to `step`. Does nothing otherwise.
 void moskStepMark(const char *step);
-// The clock's total over all steps.
+// The clock's totals over all steps: wall and CPU milliseconds.
 double moskStepClockTotal(const StepClock &clock);
+double moskStepClockCpuTotal(const StepClock &clock);

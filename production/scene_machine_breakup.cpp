@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/mosk.h"
+#include "engine/stepclock.h"
 #include "production/cockpit_group.h"
 #include "production/drifting_dust.h"
 #include "production/explosion.h"
@@ -385,10 +386,13 @@ void sceneMachineBreakup(float x, float fl, float ac, int) {
     moskCopyScreenToTexture(shaftTexture);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderTarget = frameCopyTexture;
+    moskStepMark("machine: shaft pass");
     drawPass(v, 1, finalVersion);
+    moskStepMark("machine: main pass");
     for (int i = 0; i < 10; i++) {
         const float zoom = 1 - 0.05f * (float)i;
         moskDrawSprite(shaftTexture, 0, 0, 1, zoom, zoom, 0, shaftAlpha(v, i),
                        BlendAdd | NoDepthTest | NoCull);
     }
+    moskStepMark("machine: shaft copies");
 }
