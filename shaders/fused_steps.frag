@@ -12,8 +12,9 @@
 //
 // The alpha test: once a frame has drawn with alpha blending, the alpha
 // function stays "greater than 0" for every later draw of the frame, so a
-// fragment whose alpha is 0 leaves the picture as it is; `cut` says whether
-// that holds for the step.
+// fragment whose alpha byte is 0 (the test compares the stored byte, not
+// the colour) leaves the picture as it is; `cut` says whether that holds
+// for the step.
 
 ivec4 toBytes(vec4 colour) { return ivec4(roundEven(clamp(colour, 0.0, 1.0) * 255.0)); }
 
@@ -26,7 +27,7 @@ ivec4 texelBytes(sampler2D t, ivec2 at) { return ivec4(texelFetch(t, at, 0) * 25
 
 vec4 toColour(ivec4 bytes) { return vec4(bytes) / 255.0; }
 
-bool kept(vec4 fragment, bool cut) { return !cut || fragment.a > 0.0; }
+bool kept(vec4 fragment, bool cut) { return !cut || toBytes(fragment).a > 0; }
 
 ivec4 addStep(ivec4 d, vec4 fragment, bool cut) {
     return kept(fragment, cut) ? min(d + toBytes(fragment), 255) : d;
@@ -48,7 +49,7 @@ ivec4 invMultiplyStep(ivec4 d, vec4 fragment, bool cut) {
 // Alpha blending runs with the alpha test at "greater than 0" of its own.
 ivec4 alphaStep(ivec4 d, vec4 fragment, bool cut) {
     ivec4 s = toBytes(fragment);
-    return fragment.a > 0.0 ? min(mulNorm(s, s.aaaa) + mulNorm(d, 255 - s.aaaa), 255) : d;
+    return s.a > 0 ? min(mulNorm(s, s.aaaa) + mulNorm(d, 255 - s.aaaa), 255) : d;
 }
 
 // The hue program (ps_hueRotate) over the copy c: the picture replaced.
