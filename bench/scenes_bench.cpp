@@ -7,12 +7,16 @@
 // overlay layer held back until its fixed start), so scenes written later
 // are measured without changing this file. Each scene gets 60 frames at
 // the demo's own 30 frames a second, in six stretches of ten spread evenly
-// over its window; the first frame of a stretch catches up what a scene
-// simulates (the walker) from the stretch before, as after a seek. Every
+// over its window (drawn once untimed first, so that programs are compiled
+// before the clock runs); the first frame of a stretch catches up what a
+// scene simulates (the walker) from the stretch before, as after a seek. Every
 // frame ends with glFinish before the clock is read, since offscreen swaps
 // do not wait for the software rasteriser. The same frames are then drawn
 // through the reference passes (--reference-passes), and reference_fps
-// gives their rate: the ratio of the two is measured in one run.
+// gives their rate: the ratio of the two is measured in one run. work_ms
+// and reference_work_ms are the CPU time of all threads per frame (the
+// rasteriser's among them): what a frame costs, whatever else the machine
+// is doing, where the frame rates of a loaded machine say little.
 //
 // cpu_ms_per_frame is the main thread's CPU time spent in our own code,
 // outside GL calls, from a sampling profile of that thread: the kernel's
@@ -319,6 +323,7 @@ struct Figures {
     double sceneCpuMs, passesCpuMs;  // and CPU of every thread
     StepClock steps;                 // the split frames step by step
     double referenceFps;             // the same frames through the reference passes
+    double referenceProcessMs;
     StepClock referenceSteps;
 };
 
@@ -329,10 +334,24 @@ void startWindow(const Window &w, int frames) {
     moskMusicSeek(w.from);
 }
 
+// The frames measureFrames draws, drawn once untimed: the programs a frame
+// needs are built and compiled the first time it draws with them (the
+// fused passes' variants, the driver's own), once per run and not per frame.
+void warmUp(const Window &w) {
+    const int stretches = 6;
+    runOptions.fixedFps = 30;
+    for (int s = 0; s < stretches; s++) {
+        moskMusicSeek(w.from + (w.to - w.from) * (float)s / stretches);
+        for (int i = 0; i < framesPerScene / stretches; i++) moskRenderFrame();
+    }
+    glFinish();
+}
+
 // 60 frames through the still render's own frame function, at 30 frames a
-// second in six stretches across the window.
+// second in six stretches across the window, after drawing them once.
 void measureFrames(const Window &w, Figures *f) {
     const int stretches = 6;
+    warmUp(w);
     runOptions.fixedFps = 30;
     long before[ownerCount];
     drainSamples();
@@ -489,6 +508,7 @@ int main(int argc, char **argv) {
             measureSplit(order[s], &reference);
             runOptions.referencePasses = false;
             f.referenceFps = reference.fps;
+            f.referenceProcessMs = reference.processMs;
             f.referenceSteps = reference.steps;
             figures[s].push_back(f);
             printf(
@@ -526,10 +546,12 @@ int main(int argc, char **argv) {
                sampled / cpu);
     }
     for (size_t s = 0; s < order.size(); s++)
-        printf("scene %s: fps=%.2f reference_fps=%.2f cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f "
-               "cpu_ms_sampled=%.3f\n",
+        printf("scene %s: fps=%.2f reference_fps=%.2f work_ms=%.1f reference_work_ms=%.1f "
+               "cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f cpu_ms_sampled=%.3f\n",
                sceneName(order[s].scene), medianOf(figures[s], &Figures::fps),
                medianOf(figures[s], &Figures::referenceFps),
+               medianOf(figures[s], &Figures::processMs),
+               medianOf(figures[s], &Figures::referenceProcessMs),
                medianOf(figures[s], &Figures::ourMedianMs), medianOf(figures[s], &Figures::ourMs),
                medianOf(figures[s], &Figures::sampledMedianMs));
     if (samplesLost > 0)

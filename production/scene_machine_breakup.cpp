@@ -12,6 +12,7 @@
 #include "production/cockpit_group.h"
 #include "production/drifting_dust.h"
 #include "production/explosion.h"
+#include "production/fused_sprites.h"
 #include "production/machine_breakup.h"
 #include "production/resources.h"
 #include "production/scenes.h"
@@ -389,10 +390,14 @@ void sceneMachineBreakup(float x, float fl, float ac, int) {
     moskStepMark("machine: shaft pass");
     drawPass(v, 1, finalVersion);
     moskStepMark("machine: main pass");
+    float zooms[10], alphas[10];
     for (int i = 0; i < 10; i++) {
-        const float zoom = 1 - 0.05f * (float)i;
-        moskDrawSprite(shaftTexture, 0, 0, 1, zoom, zoom, 0, shaftAlpha(v, i),
-                       BlendAdd | NoDepthTest | NoCull);
+        zooms[i] = 1 - 0.05f * (float)i;
+        alphas[i] = shaftAlpha(v, i);
     }
+    if (!drawFusedAddedSprites(shaftTexture, zooms, alphas, 10))
+        for (int i = 0; i < 10; i++)
+            moskDrawSprite(shaftTexture, 0, 0, 1, zooms[i], zooms[i], 0, alphas[i],
+                           BlendAdd | NoDepthTest | NoCull);
     moskStepMark("machine: shaft copies");
 }
