@@ -274,8 +274,11 @@ void drawFusedPasses(FrameValues *v, int finalVersion) {
     for (float &g : grain) g = moskRandFloat();
     const FusedFrame f = planFusedFrame(plan, *v, grain, glowChain);
     const AlphaCuts cuts = alphaCuts(f);
-    moskPushState();
     if (screenInfo.fsaa) moskCopyScreenToTexture(targets.scene);
+    // The state bracket opens on the screen, where it closes: it keeps the
+    // read buffer, which names a different buffer in a framebuffer object.
+    moskBindFramebuffer(nullptr);
+    moskPushState();
     passState();
     framePass(f, cuts);
     moskStepMark("fused: frame pass");
