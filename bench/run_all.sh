@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Every benchmark in one go, one line per figure as "name: key=value ...":
 #   setup:              set-up time beside decoding and uploading its JPEGs
-#   scene <name>:       frame rate and our CPU time per frame at 640 x 360
+#   scene <name>:       frame rate (fused passes, and the reference passes'
+#                       beside), our CPU time per frame at 640 x 360, and the
+#                       CPU time of all threads per frame both ways
 #   profile calibration: the scene profile's samples beside the CPU clock
 #   particle sort <n>:  radix depth sort beside std::stable_sort
 #   particle quads:     the quad builders for 20,000 particles
 #   particle shadow:    the shrine's shadow beside one brute-force leaf
 #   clock:              jitter and drift of the demo clock
 #   texfilters:         mip-map builder and blur atlas beside GLU
-#   capture:            capture speed over a span of the production
+#   capture:            capture speed over a span of the production (the
+#                       reference passes' realtime factor beside)
 #   memory:             peak resident memory of a full fixed-rate run
 # The benchmarks' own reports go to a log (its path is printed at the end).
 # Needs the main build (tools/setup.sh); starts its own Xvfb unless a
@@ -63,7 +66,11 @@ run "$bench/texfilters_bench" | awk '/^moskBuildMipmaps .* ms, / {
   gsub(/,/, ""); printf "texfilters: mipmaps_ms=%s blur_atlas_ms=%s glu_mipmaps_ms=%s ratio=%s\n", $2, $5, $8, $12 }'
 
 if command -v ffmpeg >/dev/null; then
-  run "$root/bench/capture_bench.sh" --start 10 --end 14 | grep '^capture: '
+  # The same span through the reference passes, its factor beside.
+  fused="$(run "$root/bench/capture_bench.sh" --start 10 --end 14 | grep '^capture: ')"
+  reference="$(run "$root/bench/capture_bench.sh" --start 10 --end 14 --reference-passes |
+    grep '^capture: ')"
+  echo "$fused reference_realtime_factor=${reference##*realtime_factor=}"
 fi
 
 # Peak resident memory of the whole production on the fixed-rate clock at

@@ -7,10 +7,16 @@
 // overlay layer held back until its fixed start), so scenes written later
 // are measured without changing this file. Each scene gets 60 frames at
 // the demo's own 30 frames a second, in six stretches of ten spread evenly
-// over its window; the first frame of a stretch catches up what a scene
-// simulates (the walker) from the stretch before, as after a seek. Every
+// over its window (drawn once untimed first, so that programs are compiled
+// before the clock runs); the first frame of a stretch catches up what a
+// scene simulates (the walker) from the stretch before, as after a seek. Every
 // frame ends with glFinish before the clock is read, since offscreen swaps
-// do not wait for the software rasteriser.
+// do not wait for the software rasteriser. The same frames are then drawn
+// through the reference passes (--reference-passes), and reference_fps
+// gives their rate: the ratio of the two is measured in one run. work_ms
+// and reference_work_ms are the CPU time of all threads per frame (the
+// rasteriser's among them): what a frame costs, whatever else the machine
+// is doing, where the frame rates of a loaded machine say little.
 //
 // cpu_ms_per_frame is the main thread's CPU time spent in our own code,
 // outside GL calls, from a sampling profile of that thread: the kernel's
@@ -47,7 +53,11 @@
 // the wall time per frame of each part (the scene part is its fill and its
 // driver work plus our code) and the CPU time of all threads (the
 // rasteriser's among them) in each: the work a part costs, whatever else
-// the machine is doing.
+// the machine is doing. 20 more are timed step by step (engine/stepclock.h):
+// glFinish after each pass of the director, the end of the frame and the
+// read-back a capture makes; the "steps" lines give the wall time per frame
+// of each step and, in brackets, the CPU time of all threads in it (the
+// marks themselves cost a little, so the totals are above the frame's).
 //
 // Usage: scenes_bench [runs] [scene] (runs default 5; medians over the
 // runs); a scene name measures that scene alone, for profiling.
@@ -70,16 +80,19 @@
 
 #include "base/runstate.h"
 #include "engine/mosk.h"
+#include "engine/stepclock.h"
 #include "harness.h"
 #include "music/music.h"
 #include "particles/particles.h"
 #include "production/director.h"
+#include "production/fused_passes.h"
 #include "production/passes.h"
 #include "production/resources.h"
 #include "production/setup.h"
 #include "production/shrine_state.h"
 #include "shell/extensions.h"
 #include "shell/loop.h"
+#include "shell/offscreen.h"
 #include "shell/options.h"
 #include "shell/run.h"
 #include "shell/window.h"
@@ -312,6 +325,10 @@ struct Figures {
     long samples;
     double sceneMs, passesMs;        // wall per frame of the split frames
     double sceneCpuMs, passesCpuMs;  // and CPU of every thread
+    StepClock steps;                 // the split frames step by step
+    double referenceFps;             // the same frames through the reference passes
+    double referenceProcessMs;
+    StepClock referenceSteps;
 };
 
 // Plays the window on the fixed-rate clock with `frames` frames across it.
@@ -321,10 +338,24 @@ void startWindow(const Window &w, int frames) {
     moskMusicSeek(w.from);
 }
 
+// The frames measureFrames draws, drawn once untimed: the programs a frame
+// needs are built and compiled the first time it draws with them (the
+// fused passes' variants, the driver's own), once per run and not per frame.
+void warmUp(const Window &w) {
+    const int stretches = 6;
+    musicClockOptions.fixedFps = 30;
+    for (int s = 0; s < stretches; s++) {
+        moskMusicSeek(w.from + (w.to - w.from) * (float)s / stretches);
+        for (int i = 0; i < framesPerScene / stretches; i++) moskRenderFrame();
+    }
+    glFinish();
+}
+
 // 60 frames through the still render's own frame function, at 30 frames a
-// second in six stretches across the window.
+// second in six stretches across the window, after drawing them once.
 void measureFrames(const Window &w, Figures *f) {
     const int stretches = 6;
+    warmUp(w);
     musicClockOptions.fixedFps = 30;
     long before[ownerCount];
     drainSamples();
@@ -368,12 +399,17 @@ void measureFrames(const Window &w, Figures *f) {
 // timed on its own.
 void splitFrame(Figures *f) {
     FramePlan p = directorBeginFrame();
+    const bool fused = fusedPassesActive();
+    if (fused) beginFusedScene();
     glFinish();
     const double start = nowMs(), startCpu = processCpuMs();
     drawScene(p.choice);
     glFinish();
     const double mid = nowMs(), midCpu = processCpuMs();
-    drawDirectorPasses(&p.values, p.finalVersion);
+    if (fused)
+        drawFusedPasses(&p.values, p.finalVersion);
+    else
+        drawDirectorPasses(&p.values, p.finalVersion);
     glFinish();
     f->sceneMs += mid - start;
     f->passesMs += nowMs() - mid;
@@ -381,6 +417,20 @@ void splitFrame(Figures *f) {
     f->passesCpuMs += processCpuMs() - midCpu;
     glPopAttrib();
     moskEndFrame();
+    moskCheckGlError();
+    framesPresented++;
+}
+
+// A frame timed step by step (engine/stepclock.h): the director's own marks,
+// then the end of the frame and the read-back a capture makes.
+void stepFrame(StepClock *clock) {
+    moskStepClockStart(clock);
+    directorFrame();
+    moskEndFrame();
+    moskStepMark("end of frame");
+    std::vector<unsigned char> picture = moskReadPicture();
+    moskStepMark("read-back");
+    stepClock = nullptr;
     moskCheckGlError();
     framesPresented++;
 }
@@ -393,6 +443,19 @@ void measureSplit(const Window &w, Figures *f) {
     f->passesMs /= splitFrames;
     f->sceneCpuMs /= splitFrames;
     f->passesCpuMs /= splitFrames;
+    startWindow(w, splitFrames);
+    f->steps = StepClock();
+    for (int i = 0; i < splitFrames; i++) stepFrame(&f->steps);
+}
+
+// One line per window: wall ms per frame of every step, in frame order,
+// with the CPU ms of all threads in brackets.
+void printSteps(const char *label, const StepClock &c, int frames) {
+    printf("steps %-16s total %6.1f ms (cpu %6.1f):", label, moskStepClockTotal(c) / frames,
+           moskStepClockCpuTotal(c) / frames);
+    for (int i = 0; i < c.count; i++)
+        printf("  %s %.2f (%.2f)", c.names[i], c.ms[i] / frames, c.cpuMs[i] / frames);
+    printf("\n");
 }
 
 double median(std::vector<double> v) {
@@ -441,9 +504,16 @@ int main(int argc, char **argv) {
                    c.cpuMs, c.sampledMs);
         }
         for (size_t s = 0; s < order.size(); s++) {
-            Figures f;
+            Figures f, reference;
             measureFrames(order[s], &f);
             measureSplit(order[s], &f);
+            referencePasses = true;
+            measureFrames(order[s], &reference);
+            measureSplit(order[s], &reference);
+            referencePasses = false;
+            f.referenceFps = reference.fps;
+            f.referenceProcessMs = reference.processMs;
+            f.referenceSteps = reference.steps;
             figures[s].push_back(f);
             printf(
                 "run %d %-16s %6.2f fps  scene %6.1f ms (cpu %6.1f)  passes %6.1f ms (cpu %6.1f)  "
@@ -452,6 +522,11 @@ int main(int argc, char **argv) {
                 r + 1, sceneName(order[s].scene), f.fps, f.sceneMs, f.sceneCpuMs, f.passesMs,
                 f.passesCpuMs, f.processMs, f.threadMs, f.ourMs, f.ourMedianMs, f.runtimeMs,
                 f.samples);
+            printf("run %d %-16s reference passes %6.2f fps  scene %6.1f ms  passes %6.1f ms\n",
+                   r + 1, sceneName(order[s].scene), reference.fps, reference.sceneMs,
+                   reference.passesMs);
+            printSteps(sceneName(order[s].scene), f.steps, splitFrames);
+            printSteps("(reference)", f.referenceSteps, splitFrames);
             fflush(stdout);
         }
     }
@@ -475,8 +550,12 @@ int main(int argc, char **argv) {
                sampled / cpu);
     }
     for (size_t s = 0; s < order.size(); s++)
-        printf("scene %s: fps=%.2f cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f cpu_ms_sampled=%.3f\n",
+        printf("scene %s: fps=%.2f reference_fps=%.2f work_ms=%.1f reference_work_ms=%.1f "
+               "cpu_ms_per_frame=%.3f cpu_ms_mean=%.3f cpu_ms_sampled=%.3f\n",
                sceneName(order[s].scene), medianOf(figures[s], &Figures::fps),
+               medianOf(figures[s], &Figures::referenceFps),
+               medianOf(figures[s], &Figures::processMs),
+               medianOf(figures[s], &Figures::referenceProcessMs),
                medianOf(figures[s], &Figures::ourMedianMs), medianOf(figures[s], &Figures::ourMs),
                medianOf(figures[s], &Figures::sampledMedianMs));
     if (samplesLost > 0)

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "engine/mosk.h"
+#include "engine/stepclock.h"
 #include "platform/platform.h"
 
 static const float quadCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -116,6 +117,7 @@ BlurChain *moskCreateBlurChain() {
 void moskBuildBlurChain(BlurChain *chain, int powerPasses, float radius, int taps,
                         const float *tint) {
     moskCopyScreenToTexture(chain->levels[0]);
+    moskStepMark("glow: copy level 0");
     moskPushState();
     float share = 1.0f / taps;
     for (int i = 0; i + 1 < chain->count; i++) {
@@ -165,16 +167,24 @@ void moskBuildBlurChain(BlurChain *chain, int powerPasses, float radius, int tap
             }
             if (powerPasses > 0) moskCopyScreenToTexture(dst);
         }
+        moskStepMark(i == 0 ? "glow: level 1" : "glow: levels 2+");
     }
     moskPopState();
 }
 
-void moskDrawBlurChain(BlurChain *chain, float amount, RenderFlags flags) {
+void moskBlurChainShare(const BlurChain *chain, float amount, int *first, float *weight) {
     int L = chain->count - 1;
     int d = (int)std::floor(amount * L);
     if (d < 0) d = 0;
     if (d > L) d = L;
-    float w = 1.0f - std::fmod(amount * L, 1.0f);
+    *first = d;
+    *weight = 1.0f - std::fmod(amount * L, 1.0f);
+}
+
+void moskDrawBlurChain(BlurChain *chain, float amount, RenderFlags flags) {
+    int d;
+    float w;
+    moskBlurChainShare(chain, amount, &d, &w);
     moskPushState();
     if (!(flags & BlendAdd)) {
         glClearColor(0, 0, 0, 0);

@@ -32,6 +32,9 @@ void moskBuildBlurChain(BlurChain *chain, int powerPasses, float radius, int tap
 // Adds levels over the picture; amount 0 all at full weight, growing amount
 // drops the sharper levels one by one.
 void moskDrawBlurChain(BlurChain *chain, float amount, RenderFlags flags);
+// The levels moskDrawBlurChain adds for `amount`: from `first` on, the
+// first at `weight`, the others at 1.
+void moskBlurChainShare(const BlurChain *chain, float amount, int *first, float *weight);
 
 // Presents the back buffer. Returns 1.
 int moskEndFrame();

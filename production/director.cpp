@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/mosk.h"
+#include "engine/stepclock.h"
 #include "music/music.h"
 #include "music/sync.h"
+#include "production/fused_passes.h"
 #include "production/passes.h"
 #include "production/resources.h"
 #include "production/scenes.h"
@@ -209,7 +211,14 @@ FramePlan directorBeginFrame() {
 
 void directorFrame() {
     FramePlan p = directorBeginFrame();
+    moskStepMark("reset and clear");
+    const bool fused = fusedPassesActive();
+    if (fused) beginFusedScene();
     drawScene(p.choice);
-    drawDirectorPasses(&p.values, p.finalVersion);
+    moskStepMark("scene");
+    if (fused)
+        drawFusedPasses(&p.values, p.finalVersion);
+    else
+        drawDirectorPasses(&p.values, p.finalVersion);
     glPopAttrib();
 }

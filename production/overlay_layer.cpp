@@ -7,6 +7,7 @@
 #include "particles/draw.h"
 #include "production/resources.h"
 #include "production/scenes.h"
+#include "production/sky_shells.h"
 
 OverlayLayerState overlayLayer;
 // Branch window 25 to 125, no downward clamp, flowers over +-10 without
@@ -78,7 +79,7 @@ static void drawShells(float a, float b) {
         glRotatef(180.0f, 0.0f, 0.0f, 1.0f);
         moskBindTexture(skysphere1Texture, 0);
         glColor4f(0.2f * b, 0.2f * b, 0.2f * b, 0.2f * b);
-        moskDrawMesh(skyShellMesh, BlendAlpha | NoDepthTest | CullFront);
+        drawSkyShellMesh(0.2f * b);
         glPopMatrix();
     }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

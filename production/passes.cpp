@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/stepclock.h"
 #include "production/director.h"
 #include "production/resources.h"
 #include "production/scenes.h"
@@ -495,9 +496,11 @@ static void glowPass(const GlowLevels &g, const FrameValues &v) {
     moskBuildBlurChain(glowChain, 1, g.radius, 8, v.glowColour);
     renderTarget = nullptr;
     moskDrawBlurChain(glowChain, g.amount, BlendAdd);
+    moskStepMark("glow: levels added");
     if (g.warm)
         plainSprite(frameCopyTexture, 1 - 0.0125f * v.pulse, 1, 0.125f, 0.5f, 1, 0.53f * v.pulse,
                     addFlat);
+    moskStepMark("blue smear");
 }
 
 static void openingFade(float t) {
@@ -523,35 +526,52 @@ static void title(float t, float loudness) {
 static void framePasses(const PassPlan &p, const FrameValues &v) {
     const float t = v.t;
     if (p.backdrop) drawOverlayLayer(0.5f * t, p.backdropAmount, 0);
+    moskStepMark("backdrop");
     imageFlashSprites(p.flash1);
+    moskStepMark("image flash 1");
     moskDrawSprite(frameCopyTexture, 0, 0, 1, 1 - 0.0275f * v.pulse, 1, 0, 0.5f * v.pulse,
                    invMultiplyFlat);
+    moskStepMark("pulse smear");
     plainSprite(olay2Texture, 1, 1, 1, 1, 1, 1, multiplyFlat);
+    moskStepMark("colour grade");
     filmGrain(p.grain1);
+    moskStepMark("grain 1");
     moskCopyScreenToTexture(frameCopyTexture);
+    moskStepMark("copy 1");
 }
 
 // From the streaks to the second copy of the frame.
 static void overlayPasses(const PassPlan &p, const FrameValues &v) {
     const float t = v.t;
     streakOverlays(p.streaks, t);
+    moskStepMark("streaks and burst");
     faceAndDataSprites(p.face, t, v.brightness);
+    moskStepMark("face and data");
     imageFlashSprites(p.flash2);
+    moskStepMark("image flash 2");
     plainSprite(kuva03Texture, 2, -1, 1, 1, 1,
                 p.pictureOverlay * (0.5f * std::sin(4 * pi * t) + 0.5f), alphaClamped);
+    moskStepMark("picture overlay");
     moskCopyScreenToTexture(frameCopyTexture);
+    moskStepMark("copy 2");
 }
 
 // From the self-screen to the end of the frame.
 static void finishPasses(const PassPlan &p, const FrameValues &v) {
     plainSprite(frameCopyTexture, 1, 1, 1, 1, 1, p.selfScreen, screenFlat);
+    moskStepMark("self-screen");
     filmGrain(p.grain2);
+    moskStepMark("grain 2");
     plainSprite(frameCopyTexture, 1, 1, 1, 1, 1, 1, multiplyFlat);
+    moskStepMark("self-multiply");
     if (p.post == PostHue) huePass(v.t);
     if (p.post == PostFlash) flashPass(p.flash);
+    moskStepMark("hue or flash");
     glowPass(p.glow, v);
     openingFade(v.t);
+    moskStepMark("opening fade");
     title(v.t, v.loudness);
+    moskStepMark("title");
 }
 
 void drawDirectorPasses(FrameValues *values, int finalVersion) {

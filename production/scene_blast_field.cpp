@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/mosk.h"
+#include "engine/stepclock.h"
 #include "production/blast_field.h"
 #include "production/corridor.h"
 #include "production/drifting_dust.h"
@@ -359,19 +360,23 @@ void sceneBlastField(float sceneTime) {
     moskFillScreen(v.background, 0);
     moskSetFog(v.background, 0, 50 - 50 * v.d);
     if (above) drawDebrisField(v);
+    moskStepMark("blast: fill, debris");
     glPushMatrix();
     if (above)
         moskBindTextures(noise1Texture2, 0, mech1BlastTexture, 0, sentinelT2Texture, 0,
                          noise1Texture, TexSphereMap, BlendAdd, BlendMultiply, BlendMultiply);
     drawFloor(v);
+    moskStepMark("blast: floor");
     drawCraft(v);
     glDisable(GL_FOG);
     if (v.g > 0 && above) drawLightPool(v);
     glEnable(GL_FOG);
     if (!above) drawUnderside(v);
+    moskStepMark("blast: craft, pool, underside");
     BlastExplosion e;
     for (int j = 0; j < chainExplosionCount; j++)
         if (chainExplosion(j, v, &e)) drawCall(e, v);
+    moskStepMark("blast: explosions");
     if (above) {
         const float *eye = v.camera.eye, G = v.G;
         const float centre[3] = {eye[0], eye[1] - 2 * (1 - v.a * v.a), eye[2]};

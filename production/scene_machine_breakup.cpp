@@ -8,9 +8,11 @@
 #include <cmath>
 
 #include "engine/mosk.h"
+#include "engine/stepclock.h"
 #include "production/cockpit_group.h"
 #include "production/drifting_dust.h"
 #include "production/explosion.h"
+#include "production/fused_sprites.h"
 #include "production/machine_breakup.h"
 #include "production/resources.h"
 #include "production/scenes.h"
@@ -398,10 +400,17 @@ void sceneMachineBreakup(float sceneTime, float fl, float ac, int) {
     moskCopyScreenToTexture(shaftTexture);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderTarget = frameCopyTexture;
+    moskStepMark("machine: shaft pass");
     drawPass(v, 1, finalVersion);
+    moskStepMark("machine: main pass");
+    float zooms[10], alphas[10];
     for (int i = 0; i < 10; i++) {
-        const float zoom = 1 - 0.05f * (float)i;
-        moskDrawSprite(shaftTexture, 0, 0, 1, zoom, zoom, 0, shaftAlpha(v, i),
-                       BlendAdd | NoDepthTest | NoCull);
+        zooms[i] = 1 - 0.05f * (float)i;
+        alphas[i] = shaftAlpha(v, i);
     }
+    if (!drawFusedAddedSprites(shaftTexture, zooms, alphas, 10))
+        for (int i = 0; i < 10; i++)
+            moskDrawSprite(shaftTexture, 0, 0, 1, zooms[i], zooms[i], 0, alphas[i],
+                           BlendAdd | NoDepthTest | NoCull);
+    moskStepMark("machine: shaft copies");
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/stepclock.h"
 #include "particles/draw.h"
 #include "production/opening_tunnel.h"
 #include "production/resources.h"
@@ -471,13 +472,16 @@ void sceneOpeningTunnel(float sceneTime, float brightness, int) {
     moskSetFog(background, 0.0f, 30.0f);
     updateTunnelParticles(x, 25.0f * pif * x, 2.0f * x - 5.0f);
     printTunnelText(x);
+    moskStepMark("opening: fill, particles, text");
     moskBindTexturePair(sentinelTexture, 0, uvtest_envi, TexSphereMap, BlendMultiply);
     drawTunnelBox(x);
+    moskStepMark("opening: box");
     TunnelParticles &tp = tunnelParticles;
     const float *positions = openingTunnel.positions;
     moskComputeFade(tunnelWallSheet, positions, tp.fade, tunnelParticleCount, &camera, 1.0f);
     moskDrawSpriteParticles(tunnelWallSheet, positions, nullptr, tp.sizes, tp.colours,
                             tunnelParticleCount, &camera, tp.fade, tp.rows, 0.6f, brightness,
                             SpriteSort | SpriteRotate | SpriteKeep, BlendAlpha);
+    moskStepMark("opening: wall sprites");
     glPopMatrix();
 }

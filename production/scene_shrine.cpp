@@ -5,6 +5,7 @@
 
 #include "engine/mosk.h"
 #include "engine/sincos4.h"
+#include "engine/stepclock.h"
 #include "particles/draw.h"
 #include "particles/lanes.h"
 #include "particles/shadow.h"
@@ -269,19 +270,24 @@ void sceneShrine(float sinceStart, float sinceFlash, float brightness) {
     moskFillScreen(v.fogColour, 0);
     rippleField(T, U);
     float *shadow = shadowField(v.light);
+    moskStepMark("shrine: fill, ripples, shadow");
     moskSetFog(v.fogColour, 0.0f, v.farFogEnd);
     drawSkyShells(T, 1.0f, v.I);
+    moskStepMark("shrine: sky shells");
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawShrine(v, final);
+    moskStepMark("shrine: stone");
     moskSetFog(v.fogColour, 0.0f, v.nearFogEnd);
     moskDrawParticles(shrineField.positions, shrineField.rotations, shrineField.sizes, shadow,
                       shrineFieldCount, &v.camera, shrineAtlas, 0.3f, v.I,
                       ParticleSort | ParticleRotate, BlendAlpha);
+    moskStepMark("shrine: ground field");
     drawSparks(v, T, U, final);
     if (U > 1.9f) {
         moskPushState();
         drawGrowth(U - 1.9f, 1.25f * v.I, true, v.camera);
         moskPopState();
     }
+    moskStepMark("shrine: sparks, growth");
     free(shadow);
 }

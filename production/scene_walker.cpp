@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/stepclock.h"
 #include "particles/draw.h"
 #include "production/drifting_dust.h"
 #include "production/explosion.h"
@@ -312,16 +313,22 @@ void sceneWalker(float sceneTime, int cameraVariant, float syncValue) {
     moskSetFog(background, 0.0f, fogEnd);
     glColor3f(1.0f, 1.0f, 1.0f);
     glPushMatrix();
+    moskStepMark("walker: fill");
     drawFloor();
+    moskStepMark("walker: floor");
     glPushMatrix();
     drawPuffs(x, camera);
+    moskStepMark("walker: puffs");
     // The figure is drawn over the floor and the dust.
     glClear(GL_DEPTH_BUFFER_BIT);
     const WalkerLook look = walkerLook(x, syncValue, finalVersion);
     drawBody(x, camera, look, finalVersion);
+    moskStepMark("walker: body");
     drawLegs(x, camera, look, finalVersion);
+    moskStepMark("walker: legs");
     glPopMatrix();
     static const float fall[3] = {0.0f, -4.0f, 0.0f}, box[3] = {0.3f, 1.0f, 0.3f};
     drawDriftingDust(x, camera, camera.eye, camera.target, fall, box, 1.0f);
+    moskStepMark("walker: dust");
     glPopMatrix();
 }

@@ -19,7 +19,22 @@ void drawSkyShells(float turningTime, float height, float level) {
         glRotatef(180.0f, 0.0f, 0.0f, 1.0f);
         moskBindTexture(skysphere1Texture, 0);
         glColor4f(level, level, level, level);
-        moskDrawMesh(skyShellMesh, BlendAlpha | NoDepthTest | CullFront);
+        drawSkyShellMesh(level);
         glPopMatrix();
     }
+}
+
+void drawSkyShellMesh(float level) {
+    const RenderFlags flags = BlendAlpha | NoDepthTest | CullFront;
+    if (level > 0) {
+        moskDrawMesh(skyShellMesh, flags);
+        return;
+    }
+    // Every fragment would have alpha 0 and meet the alpha test the draw
+    // switches on; the blend and alpha functions it sets outlive it.
+    moskPushState();
+    moskSetRenderFlags(flags);
+    moskPopState();
+    vertexCount += skyShellMesh->vertexCount;
+    triangleCount += skyShellMesh->triangleCount;
 }

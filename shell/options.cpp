@@ -75,7 +75,9 @@ static const char *usageText =
     "  --start T0, --end T1   with --capture: the span to capture (default the whole\n"
     "                         track), in patterns or in seconds with an s (12.5s)\n"
     "  --crf N                with a video --capture: H.264 quality, 0..51 (default 18)\n"
-    "  --data DIR             read the data files from DIR\n";
+    "  --data DIR             read the data files from DIR\n"
+    "  --reference-passes     draw the director's passes the fixed-function way\n"
+    "                         (the reference the fused passes are compared with)\n";
 
 static int badOption(const char *fmt, const char *what) {
     fprintf(stderr, "vessels: ");
@@ -229,6 +231,8 @@ static const OptionRow optionTable[] = {
      [](const char *v, RunOptions *o) { return parseLong(v, &o->frames) && o->frames != 0; }},
     {"--no-sound", flag, nullptr,
      [](const char *, RunOptions *o) { return assign(&o->noSound, true); }},
+    {"--reference-passes", flag, nullptr,
+     [](const char *, RunOptions *o) { return assign(&o->referencePasses, true); }},
     {"--fixed-fps", needsValue, "bad frame rate '%s' (e.g. 60 or 30000/1001)",
      [](const char *v, RunOptions *o) { return parseFps(v, &o->fixedFps); }},
     {"--frame", needsValue, "bad time '%s' for --frame (a DemoTime in patterns, e.g. 16.25)",

@@ -35,6 +35,9 @@ struct RunOptions {
     std::string captureOut;             // --capture OUT: a .mp4/.mkv file or a folder
     SpanTime captureStart, captureEnd;  // --start, --end (not given: the whole track)
     int captureCrf = 18;                // --crf N: quality of the video
+    // --reference-passes: the director's passes as fixed-function quads and
+    // copies, the reference the fused passes are compared with.
+    bool referencePasses = false;
     // --data DIR: the data folder to read (an argv string); null when not given.
     const char *dataFolder = nullptr;
 };

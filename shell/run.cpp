@@ -1,7 +1,6 @@
 // Start-up: options, data folder, window, base textures and resources, then
 // the run the options ask for (the main loop, a still picture or a capture).
 #include "shell/run.h"
-#include "production/setup.h"
 
 #include <cstdio>
 
@@ -12,7 +11,9 @@
 #include "engine/mosk.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "production/fused_passes.h"
 #include "production/resources.h"
+#include "production/setup.h"
 #include "shell/capture.h"
 #include "shell/devaids.h"
 #include "shell/dialog.h"
@@ -28,6 +29,7 @@ static const float musicTempo = 146.0f;
 
 void moskInit() {
     moskApplyOptions();
+    referencePasses = runOptions.referencePasses;
     // The dialog's choices replace those of the command line.
     if (runOptions.showDialog) moskSetupDialog();
     windowHidden = moskStillMode() ? 1 : 0;
