@@ -7,15 +7,15 @@
 #include "engine/mosk.h"
 #include "platform/platform.h"
 
-static PFNGLGENFRAMEBUFFERSPROC mglGenFramebuffers;
-static PFNGLBINDFRAMEBUFFERPROC mglBindFramebuffer;
-static PFNGLFRAMEBUFFERTEXTURE2DPROC mglFramebufferTexture2D;
-static PFNGLGENRENDERBUFFERSPROC mglGenRenderbuffers;
-static PFNGLBINDRENDERBUFFERPROC mglBindRenderbuffer;
-static PFNGLRENDERBUFFERSTORAGEPROC mglRenderbufferStorage;
-static PFNGLFRAMEBUFFERRENDERBUFFERPROC mglFramebufferRenderbuffer;
-static PFNGLCHECKFRAMEBUFFERSTATUSPROC mglCheckFramebufferStatus;
-static PFNGLDRAWBUFFERSPROC mglDrawBuffers;
+PFNGLGENFRAMEBUFFERSPROC mglGenFramebuffers;
+PFNGLBINDFRAMEBUFFERPROC mglBindFramebuffer;
+PFNGLFRAMEBUFFERTEXTURE2DPROC mglFramebufferTexture2D;
+PFNGLGENRENDERBUFFERSPROC mglGenRenderbuffers;
+PFNGLBINDRENDERBUFFERPROC mglBindRenderbuffer;
+PFNGLRENDERBUFFERSTORAGEPROC mglRenderbufferStorage;
+PFNGLFRAMEBUFFERRENDERBUFFERPROC mglFramebufferRenderbuffer;
+PFNGLCHECKFRAMEBUFFERSTATUSPROC mglCheckFramebufferStatus;
+PFNGLDRAWBUFFERSPROC mglDrawBuffers;
 
 // The framebuffer "the screen" means, noted when the first one is made.
 static GLint screenFramebuffer = -1;
@@ -25,9 +25,7 @@ template <typename F> static bool fetch(F &f, const char *name) {
     return f != nullptr;
 }
 
-bool moskFramebuffersSupported() {
-    static int supported = -1;
-    if (supported >= 0) return supported != 0;
+bool moskFetchFramebufferEntryPoints() {
     bool ok = fetch(mglGenFramebuffers, "glGenFramebuffers");
     ok = fetch(mglBindFramebuffer, "glBindFramebuffer") && ok;
     ok = fetch(mglFramebufferTexture2D, "glFramebufferTexture2D") && ok;
@@ -36,6 +34,13 @@ bool moskFramebuffersSupported() {
     ok = fetch(mglRenderbufferStorage, "glRenderbufferStorage") && ok;
     ok = fetch(mglFramebufferRenderbuffer, "glFramebufferRenderbuffer") && ok;
     ok = fetch(mglCheckFramebufferStatus, "glCheckFramebufferStatus") && ok;
+    return ok;
+}
+
+bool moskFramebuffersSupported() {
+    static int supported = -1;
+    if (supported >= 0) return supported != 0;
+    bool ok = moskFetchFramebufferEntryPoints();
     ok = fetch(mglDrawBuffers, "glDrawBuffers") && ok;
     // Entry points can be there without the driver offering them.
     const char *version = (const char *)glGetString(GL_VERSION);

@@ -2,6 +2,7 @@
 // of drawing into the screen and copying it. The fused passes of the
 // director draw their intermediate pictures this way.
 #pragma once
+#include "engine/glentry.h"
 #include "engine/texture.h"
 
 // Draws into one or two Textures' level 0 (the same size), with a depth
@@ -28,3 +29,19 @@ Framebuffer *moskCreateFramebuffer(const char *name, Texture *colour0, Texture *
 // the framebuffer that was bound when the first framebuffer was made (the
 // window's, or the offscreen picture of a still render or a capture).
 void moskBindFramebuffer(const Framebuffer *fb);
+
+// ---- Internals: for the shell, the tools and the tests; a scene calls none ----
+// The entry points, owned by this unit; moskFetchFramebufferEntryPoints
+// looks them up and is true when every one is there. The offscreen picture
+// of a still render or a capture is made through them, before the driver's
+// offer of the rest is asked.
+extern PFNGLGENFRAMEBUFFERSPROC mglGenFramebuffers;
+extern PFNGLBINDFRAMEBUFFERPROC mglBindFramebuffer;
+extern PFNGLFRAMEBUFFERTEXTURE2DPROC mglFramebufferTexture2D;
+extern PFNGLGENRENDERBUFFERSPROC mglGenRenderbuffers;
+extern PFNGLBINDRENDERBUFFERPROC mglBindRenderbuffer;
+extern PFNGLRENDERBUFFERSTORAGEPROC mglRenderbufferStorage;
+extern PFNGLFRAMEBUFFERRENDERBUFFERPROC mglFramebufferRenderbuffer;
+extern PFNGLCHECKFRAMEBUFFERSTATUSPROC mglCheckFramebufferStatus;
+extern PFNGLDRAWBUFFERSPROC mglDrawBuffers;
+bool moskFetchFramebufferEntryPoints();

@@ -6,54 +6,19 @@
 
 #include "base/datafolder.h"
 #include "base/files.h"
+#include "engine/glsl.h"
 #include "engine/mosk.h"
 #include "platform/platform.h"
 
 namespace {
 
-PFNGLCREATESHADERPROC mglCreateShader;
-PFNGLSHADERSOURCEPROC mglShaderSource;
-PFNGLCOMPILESHADERPROC mglCompileShader;
-PFNGLGETSHADERIVPROC mglGetShaderiv;
-PFNGLGETSHADERINFOLOGPROC mglGetShaderInfoLog;
-PFNGLCREATEPROGRAMPROC mglCreateProgram;
-PFNGLATTACHSHADERPROC mglAttachShader;
-PFNGLLINKPROGRAMPROC mglLinkProgram;
-PFNGLGETPROGRAMIVPROC mglGetProgramiv;
-PFNGLGETPROGRAMINFOLOGPROC mglGetProgramInfoLog;
-PFNGLUSEPROGRAMPROC mglUseProgram;
-PFNGLGETUNIFORMLOCATIONPROC mglGetUniformLocation;
-PFNGLUNIFORM1IPROC mglUniform1i;
-PFNGLUNIFORM1FPROC mglUniform1f;
-PFNGLUNIFORM2FPROC mglUniform2f;
-PFNGLUNIFORM4FVPROC mglUniform4fv;
 PFNGLGENSAMPLERSPROC mglGenSamplers;
 PFNGLBINDSAMPLERPROC mglBindSampler;
 PFNGLSAMPLERPARAMETERIPROC mglSamplerParameteri;
 
-template <typename F> void fetch(F &fn, const char *name) {
-    fn = (F)platGetProcAddress(name);
-    if (!fn) moskFatalf("the GL lacks %s, which the full-screen passes need", name);
-}
-
 void fetchEntryPoints() {
-    if (mglCreateShader) return;
-    fetch(mglCreateShader, "glCreateShader");
-    fetch(mglShaderSource, "glShaderSource");
-    fetch(mglCompileShader, "glCompileShader");
-    fetch(mglGetShaderiv, "glGetShaderiv");
-    fetch(mglGetShaderInfoLog, "glGetShaderInfoLog");
-    fetch(mglCreateProgram, "glCreateProgram");
-    fetch(mglAttachShader, "glAttachShader");
-    fetch(mglLinkProgram, "glLinkProgram");
-    fetch(mglGetProgramiv, "glGetProgramiv");
-    fetch(mglGetProgramInfoLog, "glGetProgramInfoLog");
-    fetch(mglUseProgram, "glUseProgram");
-    fetch(mglGetUniformLocation, "glGetUniformLocation");
-    fetch(mglUniform1i, "glUniform1i");
-    fetch(mglUniform1f, "glUniform1f");
-    fetch(mglUniform2f, "glUniform2f");
-    fetch(mglUniform4fv, "glUniform4fv");
+    if (!moskFetchGlsl())
+        moskFatal("the GL lacks the GLSL entry points the full-screen passes need");
 }
 
 std::string readSource(const char *path) {
@@ -64,21 +29,6 @@ std::string readSource(const char *path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string infoLog(GLuint object, bool program) {
-    GLint length = 0;
-    if (program)
-        mglGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        mglGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    std::string log(length > 1 ? size_t(length) : 1, '\0');
-    if (program)
-        mglGetProgramInfoLog(object, GLsizei(log.size()), nullptr, &log[0]);
-    else
-        mglGetShaderInfoLog(object, GLsizei(log.size()), nullptr, &log[0]);
-    log.resize(strlen(log.c_str()));
-    return log;
-}
-
 GLuint compile(GLenum kind, const std::string &source, const std::string &files) {
     GLuint shader = mglCreateShader(kind);
     const char *text = source.c_str();
@@ -87,7 +37,7 @@ GLuint compile(GLenum kind, const std::string &source, const std::string &files)
     mglCompileShader(shader);
     GLint ok = 0;
     mglGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) moskFatalf("%s: compile error:\n%s", files.c_str(), infoLog(shader, false).c_str());
+    if (!ok) moskFatalf("%s: compile error:\n%s", files.c_str(), moskShaderLog(shader).c_str());
     return shader;
 }
 
@@ -96,13 +46,6 @@ GLint location(unsigned int program, const char *name) {
 }
 
 }  // namespace
-
-int moskGlslVersion() {
-    const char *version = (const char *)glGetString(GL_SHADING_LANGUAGE_VERSION);
-    int major = 0, minor = 0;
-    if (!version || sscanf(version, "%d.%d", &major, &minor) != 2) return 0;
-    return major * 100 + minor;
-}
 
 unsigned int moskBuildPostProgram(const char *vertexPath, const char *fragmentPath,
                                   const std::string &head, const std::string &tail) {
@@ -118,7 +61,7 @@ unsigned int moskBuildPostProgram(const char *vertexPath, const char *fragmentPa
     mglGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok)
         moskFatalf("%s with %s: link error:\n%s", vertexPath, files.c_str(),
-                   infoLog(program, true).c_str());
+                   moskProgramLog(program).c_str());
     return program;
 }
 

@@ -5,9 +5,6 @@
 #pragma once
 #include <string>
 
-// The GLSL version the driver compiles, e.g. 130 for "1.30"; 0 when it
-// reports none.
-int moskGlslVersion();
 // Compiles the vertex file, and `head`, the fragment file and `tail` joined
 // as one fragment shader; links the two. Fatal on a missing file or a
 // compile or link error, naming the files with the driver's log.

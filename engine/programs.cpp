@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "engine/glsl.h"
 #include "engine/mosk.h"
 #include "platform/platform.h"
 
@@ -62,24 +63,6 @@ CgParamKind kindOf(const char *name) {
 
 ShaderProgram programRecords[CgProgramCount];
 
-// GL 2.0 entry points, fetched by moskInitCgProfiles.
-PFNGLCREATESHADERPROC mglCreateShader;
-PFNGLSHADERSOURCEPROC mglShaderSource;
-PFNGLCOMPILESHADERPROC mglCompileShader;
-PFNGLGETSHADERIVPROC mglGetShaderiv;
-PFNGLGETSHADERINFOLOGPROC mglGetShaderInfoLog;
-PFNGLCREATEPROGRAMPROC mglCreateProgram;
-PFNGLATTACHSHADERPROC mglAttachShader;
-PFNGLLINKPROGRAMPROC mglLinkProgram;
-PFNGLGETPROGRAMIVPROC mglGetProgramiv;
-PFNGLGETPROGRAMINFOLOGPROC mglGetProgramInfoLog;
-PFNGLUSEPROGRAMPROC mglUseProgram;
-PFNGLGETUNIFORMLOCATIONPROC mglGetUniformLocation;
-PFNGLUNIFORM1IPROC mglUniform1i;
-PFNGLUNIFORM1FPROC mglUniform1f;
-PFNGLUNIFORM3FPROC mglUniform3f;
-PFNGLUNIFORMMATRIX4FVPROC mglUniformMatrix4fv;
-
 // A linked pair with the uniform locations of both programs' parameters
 // (vertex parameters first).
 struct LinkedPair {
@@ -90,34 +73,6 @@ struct LinkedPair {
 std::vector<LinkedPair> linkedPairs;
 // Index into linkedPairs of the bound pair, or -1.
 int boundPair = -1;
-
-template <typename F> void fetch(F &fn, const char *name) { fn = (F)platGetProcAddress(name); }
-
-bool glslSupported() {
-    const char *version = (const char *)glGetString(GL_SHADING_LANGUAGE_VERSION);
-    if (!version) return false;
-    int major = 0, minor = 0;
-    if (sscanf(version, "%d.%d", &major, &minor) != 2) return false;
-    return major > 1 || (major == 1 && minor >= 20);
-}
-
-std::string shaderLog(GLuint shader) {
-    GLint length = 0;
-    mglGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(length > 1 ? size_t(length) : 1, '\0');
-    mglGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, &log[0]);
-    log.resize(strlen(log.c_str()));
-    return log;
-}
-
-std::string programLog(GLuint program) {
-    GLint length = 0;
-    mglGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(length > 1 ? size_t(length) : 1, '\0');
-    mglGetProgramInfoLog(program, GLsizei(log.size()), nullptr, &log[0]);
-    log.resize(strlen(log.c_str()));
-    return log;
-}
 
 void compileProgram(ShaderProgram *p) {
     FILE *f = fopen(moskDataPath(p->path).c_str(), "rb");
@@ -133,7 +88,7 @@ void compileProgram(ShaderProgram *p) {
     mglCompileShader(p->shader);
     GLint ok = 0;
     mglGetShaderiv(p->shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) moskFatalf("%s: compile error:\n%s", p->path, shaderLog(p->shader).c_str());
+    if (!ok) moskFatalf("%s: compile error:\n%s", p->path, moskShaderLog(p->shader).c_str());
 }
 
 CgParam *findParam(ShaderProgram *p, const char *name) {
@@ -249,28 +204,8 @@ void moskInitCgProfiles() {
     printf("ARB_fragment_program: %i\n", moskHasExtension("GL_ARB_fragment_program"));
     printf("NV_fragment_program: %i\n", moskHasExtension("GL_NV_fragment_program"));
 
-    fetch(mglCreateShader, "glCreateShader");
-    fetch(mglShaderSource, "glShaderSource");
-    fetch(mglCompileShader, "glCompileShader");
-    fetch(mglGetShaderiv, "glGetShaderiv");
-    fetch(mglGetShaderInfoLog, "glGetShaderInfoLog");
-    fetch(mglCreateProgram, "glCreateProgram");
-    fetch(mglAttachShader, "glAttachShader");
-    fetch(mglLinkProgram, "glLinkProgram");
-    fetch(mglGetProgramiv, "glGetProgramiv");
-    fetch(mglGetProgramInfoLog, "glGetProgramInfoLog");
-    fetch(mglUseProgram, "glUseProgram");
-    fetch(mglGetUniformLocation, "glGetUniformLocation");
-    fetch(mglUniform1i, "glUniform1i");
-    fetch(mglUniform1f, "glUniform1f");
-    fetch(mglUniform3f, "glUniform3f");
-    fetch(mglUniformMatrix4fv, "glUniformMatrix4fv");
-    bool entryPoints = mglCreateShader && mglShaderSource && mglCompileShader && mglGetShaderiv &&
-                       mglGetShaderInfoLog && mglCreateProgram && mglAttachShader &&
-                       mglLinkProgram && mglGetProgramiv && mglGetProgramInfoLog && mglUseProgram &&
-                       mglGetUniformLocation && mglUniform1i && mglUniform1f && mglUniform3f &&
-                       mglUniformMatrix4fv;
-    bool supported = entryPoints && glslSupported();
+    // 1.20 or later: the scene programs are written for it.
+    bool supported = moskFetchGlsl() && moskGlslVersion() >= 120;
 
     // Both kinds are compiled by the same GLSL compiler: one check serves.
     if (!supported) moskFatal("Couldn't find a supported vertex program profile.");
@@ -334,7 +269,7 @@ unsigned int moskCgLinkPair(ShaderProgram *vertex, ShaderProgram *fragment) {
         std::string files = vertex ? vertex->path : "";
         if (vertex && fragment) files += " with ";
         if (fragment) files += fragment->path;
-        moskFatalf("%s: link error:\n%s", files.c_str(), programLog(pair.program).c_str());
+        moskFatalf("%s: link error:\n%s", files.c_str(), moskProgramLog(pair.program).c_str());
     }
     // Sampler units are fixed per pair: set them now, with the program
     // bound only for that moment.

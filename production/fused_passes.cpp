@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/framebuffer.h"
+#include "engine/glsl.h"
 #include "engine/mosk.h"
 #include "engine/postprogram.h"
 #include "engine/stepclock.h"

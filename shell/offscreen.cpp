@@ -8,31 +8,8 @@
 
 #include "base/report.h"
 #include "base/screen.h"
+#include "engine/framebuffer.h"
 #include "platform/platform.h"
-
-static PFNGLGENFRAMEBUFFERSPROC mglGenFramebuffers;
-static PFNGLBINDFRAMEBUFFERPROC mglBindFramebuffer;
-static PFNGLGENRENDERBUFFERSPROC mglGenRenderbuffers;
-static PFNGLBINDRENDERBUFFERPROC mglBindRenderbuffer;
-static PFNGLRENDERBUFFERSTORAGEPROC mglRenderbufferStorage;
-static PFNGLFRAMEBUFFERRENDERBUFFERPROC mglFramebufferRenderbuffer;
-static PFNGLCHECKFRAMEBUFFERSTATUSPROC mglCheckFramebufferStatus;
-
-template <typename F> static bool fetch(F &f, const char *name) {
-    f = (F)platGetProcAddress(name);
-    return f != nullptr;
-}
-
-static bool fetchEntryPoints() {
-    bool ok = fetch(mglGenFramebuffers, "glGenFramebuffers");
-    ok = fetch(mglBindFramebuffer, "glBindFramebuffer") && ok;
-    ok = fetch(mglGenRenderbuffers, "glGenRenderbuffers") && ok;
-    ok = fetch(mglBindRenderbuffer, "glBindRenderbuffer") && ok;
-    ok = fetch(mglRenderbufferStorage, "glRenderbufferStorage") && ok;
-    ok = fetch(mglFramebufferRenderbuffer, "glFramebufferRenderbuffer") && ok;
-    ok = fetch(mglCheckFramebufferStatus, "glCheckFramebufferStatus") && ok;
-    return ok;
-}
 
 static void attach(GLenum attachment, GLenum format, int width, int height) {
     GLuint buffer = 0;
@@ -43,7 +20,7 @@ static void attach(GLenum attachment, GLenum format, int width, int height) {
 }
 
 void moskOpenOffscreen(int width, int height) {
-    if (!fetchEntryPoints())
+    if (!moskFetchFramebufferEntryPoints())
         moskFatal("Offscreen rendering needs framebuffer objects, which this driver lacks.");
     GLuint framebuffer = 0;
     mglGenFramebuffers(1, &framebuffer);
