@@ -265,6 +265,8 @@ void moskTestResetRender() {
 
 void moskTestResetRandom() { randState = 0; }
 
+void moskSeedRandom(uint32_t seed) { randState = seed; }
+
 int moskRand() {
     randState = randState * 69069u + 1u;
     return (int)(randState >> 17);

@@ -70,8 +70,9 @@ extern Texture *renderTarget;
 extern int fullClearCount;
 extern int panelLineCount;
 
-// The random generator's state: 0 at start and never reseeded in a run, so
-// every run draws the same sequence; moskRand and moskRandFloat advance it.
+// The random generator's state: 0 at start, so that the set-up draws the
+// same sequence in every run; moskRand and moskRandFloat advance it, and
+// the director reseeds it at the start of every frame (moskSeedRandom).
 // moskTestResetRandom puts it back to 0.
 extern uint32_t randState;
 
@@ -126,6 +127,7 @@ void moskDisableTextureUnits();
 
 // The random generator: one linear congruential sequence shared by every
 // caller, so what a generator makes depends on the order of generation.
+void moskSeedRandom(uint32_t seed);
 int moskRand();         // 0..32767
 float moskRandFloat();  // 0..1
 // Unit normal of triangle (a, b, c), counter-clockwise front. A zero-area
