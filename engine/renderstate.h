@@ -114,7 +114,8 @@ int moskSetCamera(const Camera *camera);
 // until a reset, moskFlatMode or the end of the enclosing bracket. Returns 0.
 int moskSetFog(const float *colour, float start, float end);
 // The fixed-function baseline of every frame (culling, depth, lighting,
-// texturing, materials, multisampling...), then, when clearColour is not
+// texturing, materials, multisampling, identity projection and modelview
+// matrices), then, when clearColour is not
 // null, moskClearScreen: the picture is always cleared to black. Zeroes the
 // frame counters and clears renderTarget.
 void moskResetState(const float *clearColour);

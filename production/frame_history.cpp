@@ -1,6 +1,4 @@
 #include "production/frame_history.h"
-#include <cstdio>
-#include <cstdlib>
 
 #include "music/music.h"
 #include "production/director.h"
@@ -70,7 +68,6 @@ FrameHistory frameHistoryNow(int finalVersion) {
     h.writes[KeptFrameCopy] = true;
     h.reads[KeptFrameCopy] = readsFrameCopy(v, choice.scene);
     h.restarts[KeptFrameCopy] = !h.reads[KeptFrameCopy];
-    if (getenv("FH_DEBUG")) fprintf(stderr, "t=%.6f pulse=%g scene=%d\n", (double)t, (double)v.pulse, (int)choice.scene);
     // The backdrop shows the overlay layer from its focus without growing it.
     float amount;
     if (backdropAmount(t, v.glowAdd, v.c[1], &amount)) h.reads[KeptOverlayLayer] = true;
