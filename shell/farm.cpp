@@ -46,7 +46,9 @@ static const double sceneCostMs[] = {
 };
 static_assert(sizeof sceneCostMs / sizeof *sceneCostMs == SceneShrine + 1, "a cost per scene");
 
-double moskSceneCostMs(int scene) { return sceneCostMs[scene]; }
+// Milliseconds the join takes per frame at 640x360: reading the PNG and
+// encoding it (H.264, crf 18), measured on the same machine.
+static const double joinCostMs = 12;
 
 // The kept state and the scene of every frame of the span from 0 to last.
 static std::vector<FrameHistory> spanHistory(const CaptureSpan &s, long last) {
@@ -59,53 +61,57 @@ static std::vector<FrameHistory> spanHistory(const CaptureSpan &s, long last) {
     return h;
 }
 
-// For every frame a, the frame its pre-roll starts at: per kept state, the
-// latest frame before a that starts it afresh (a itself when its picture
-// does not show the state before it), else the first frame that changes it
-// (before that it is as set-up left it, in every run), else a; then the
-// earliest of those.
-static std::vector<long> preRollStarts(const std::vector<FrameHistory> &h) {
+// Whether frame f's picture or what it keeps depends on state s as it was
+// before the frame.
+static bool dependsOn(const FrameHistory &f, int s) {
+    return f.reads[s] || (f.writes[s] && !f.restarts[s]);
+}
+
+// Pre-roll starts of every frame of a span, per kept state, and where each
+// state is next needed.
+struct PreRolls {
+    // start[s][a]: a when frame a starts s afresh without showing the old
+    // one; else the latest frame before a that starts it afresh; else the
+    // first frame that changes it (before that it is as set-up left it, in
+    // every run); else a.
+    std::vector<long> start[KeptStateCount];
+    // needed[s][a]: the first frame from a on that depends on s (the frame
+    // count when none does).
+    std::vector<long> needed[KeptStateCount];
+};
+
+static PreRolls preRolls(const std::vector<FrameHistory> &h) {
     const long n = (long)h.size();
-    std::vector<long> start((size_t)n, LONG_MAX);
+    PreRolls r;
     for (int s = 0; s < KeptStateCount; s++) {
+        r.start[s].resize((size_t)n);
+        r.needed[s].resize((size_t)n + 1, n);
         long lastRestart = -1, firstWrite = -1;
         for (long a = 0; a < n; a++) {
             const FrameHistory &f = h[(size_t)a];
-            long p = a;
-            if (f.restarts[s] && !f.reads[s])
-                p = a;
-            else if (lastRestart >= 0)
-                p = lastRestart;
-            else if (firstWrite >= 0)
-                p = firstWrite;
-            start[(size_t)a] = std::min(start[(size_t)a], p);
+            long p = lastRestart >= 0 ? lastRestart : firstWrite >= 0 ? firstWrite : a;
+            if (f.restarts[s] && !f.reads[s]) p = a;
+            r.start[s][(size_t)a] = p;
             if (f.restarts[s]) lastRestart = a;
             if (f.writes[s] && firstWrite < 0) firstWrite = a;
         }
+        for (long a = n - 1; a >= 0; a--)
+            r.needed[s][(size_t)a] = dependsOn(h[(size_t)a], s) ? a : r.needed[s][(size_t)a + 1];
     }
-    return start;
+    return r;
 }
 
-long moskPreRollStart(const CaptureSpan &s, long first) {
-    return preRollStarts(spanHistory(s, first))[(size_t)first];
+// The frame a segment of frames [a, b) plays from: the earliest pre-roll
+// start of the kept states that one of its frames needs.
+static long preRollStart(const PreRolls &r, long a, long b) {
+    long p = a;
+    for (int s = 0; s < KeptStateCount; s++)
+        if (r.needed[s][(size_t)a] < b) p = std::min(p, r.start[s][(size_t)a]);
+    return p;
 }
 
-std::vector<long> moskSplitByCost(const std::vector<double> &cost, int n) {
-    double total = 0;
-    for (double c : cost) total += c;
-    std::vector<long> b = {0};
-    double sum = 0;
-    long k = 0;
-    const long frames = (long)cost.size();
-    for (int i = 1; i < n; i++) {
-        const double target = total * i / n;
-        while (k < frames && sum + cost[(size_t)k] / 2 < target) sum += cost[(size_t)k++];
-        // Every segment holds a frame at least.
-        const long lowest = b.back() + 1, highest = frames - (n - i);
-        b.push_back(std::min(std::max(k, lowest), highest));
-    }
-    b.push_back(frames);
-    return b;
+long moskPreRollStart(const CaptureSpan &s, long first, long end) {
+    return preRollStart(preRolls(spanHistory(s, end - 1)), first, end);
 }
 
 // ---- Segments -----------------------------------------------------------------
@@ -163,7 +169,7 @@ int moskRunSegment(const CaptureSpan &s) {
         moskShutDown();
         return 2;
     }
-    const long from = moskPreRollStart(s, first);
+    const long from = moskPreRollStart(s, first, end);
     clearSegmentFolder();
     moskMusicSeekFrame(s.startMs, from);
     const double started = platNowMs();
@@ -238,34 +244,79 @@ static double costOf(const std::vector<double> &cost, long from, long end) {
     return c;
 }
 
-// Moves each boundary within a tenth of a segment to where its pre-roll
-// costs least: just after a frame that starts every kept state afresh.
-static void shortenPreRolls(std::vector<long> *b, const std::vector<long> &pre,
-                            const std::vector<double> &cost) {
-    for (size_t i = 1; i + 1 < b->size(); i++) {
-        const long lo = (*b)[i - 1] + 1, hi = (*b)[i + 1] - 1;
-        const long reach = ((*b)[i + 1] - (*b)[i - 1]) / 20;
-        long best = (*b)[i];
-        double bestCost = costOf(cost, pre[(size_t)best], best);
-        for (long a = std::max(lo, best - reach); a <= std::min(hi, best + reach); a++) {
-            const double c = costOf(cost, pre[(size_t)a], a);
-            if (c < bestCost) best = a, bestCost = c;
-        }
-        (*b)[i] = best;
+// Frame costs summed: sum[k] is the cost of frames 0 .. k-1.
+struct CostSums {
+    std::vector<double> sum;
+    double of(long from, long end) const { return sum[(size_t)end] - sum[(size_t)from]; }
+};
+
+// The cost of the segment [a, b) with its pre-roll.
+static double segmentCost(const CostSums &c, const PreRolls &r, long a, long b) {
+    return c.of(preRollStart(r, a, b), b);
+}
+
+// Segments from the start, each as long as it stays within `limit`;
+// empty when a single frame exceeds it or more than n are needed.
+static std::vector<long> greedySplit(const CostSums &c, const PreRolls &r, long frames, int n,
+                                     double limit) {
+    std::vector<long> b = {0};
+    while (b.back() < frames) {
+        const long a = b.back();
+        if ((int)b.size() > n || segmentCost(c, r, a, a + 1) > limit) return {};
+        long e = a + 1;
+        while (e < frames && segmentCost(c, r, a, e + 1) <= limit) e++;
+        b.push_back(e);
     }
+    return b;
+}
+
+// Splits the segment that holds the most frames where neither half
+// exceeds `limit`; false when no split fits.
+static bool splitLongest(std::vector<long> *b, const CostSums &c, const PreRolls &r,
+                         double limit) {
+    size_t longest = 0;
+    for (size_t i = 0; i + 1 < b->size(); i++)
+        if ((*b)[i + 1] - (*b)[i] > (*b)[longest + 1] - (*b)[longest]) longest = i;
+    const long a = (*b)[longest], e = (*b)[longest + 1];
+    long best = -1;
+    double bestCost = limit;
+    for (long m = a + 1; m < e; m++) {
+        const double worst = std::max(segmentCost(c, r, a, m), segmentCost(c, r, m, e));
+        if (worst <= bestCost) best = m, bestCost = worst;
+    }
+    if (best < 0) return false;
+    b->insert(b->begin() + (long)longest + 1, best);
+    return true;
+}
+
+// At most n segments whose longest, pre-roll included, costs least (a
+// search on that cost); then as many more as fit under it, up to n.
+static std::vector<long> planSplit(const std::vector<double> &cost, const PreRolls &r, int n) {
+    const long frames = (long)cost.size();
+    CostSums c;
+    c.sum.resize((size_t)frames + 1, 0);
+    for (long k = 0; k < frames; k++) c.sum[(size_t)k + 1] = c.sum[(size_t)k] + cost[(size_t)k];
+    double lo = 0, hi = c.of(0, frames);
+    for (int i = 0; i < 60 && hi - lo > 1e-6 * hi; i++) {
+        const double mid = (lo + hi) / 2;
+        (greedySplit(c, r, frames, n, mid).empty() ? lo : hi) = mid;
+    }
+    std::vector<long> b = greedySplit(c, r, frames, n, hi);
+    while ((int)b.size() - 1 < n && splitLongest(&b, c, r, hi)) {
+    }
+    return b;
 }
 
 static int writePlan(const CaptureSpan &s, const std::string &program) {
-    const int n = (int)std::min<long>(runOptions.capturePlan, s.frames);
+    const int n = runOptions.capturePlan;
     checkPlainWord("OUT", runOptions.captureOut);
     checkPlainWord("the program", program);
     if (runOptions.dataFolder) checkPlainWord("--data", runOptions.dataFolder);
     const std::vector<FrameHistory> h = spanHistory(s, s.frames - 1);
     std::vector<double> cost(h.size());
     for (size_t k = 0; k < h.size(); k++) cost[k] = sceneCostMs[h[k].scene];
-    const std::vector<long> pre = preRollStarts(h);
-    std::vector<long> b = moskSplitByCost(cost, n);
-    shortenPreRolls(&b, pre, cost);
+    const PreRolls r = preRolls(h);
+    const std::vector<long> b = planSplit(cost, r, n);
     const std::string parts = partsFolder();
     if (mkdir(parts.c_str(), 0777) != 0 && errno != EEXIST)
         moskFatalf("cannot make the folder %s (%s)", parts.c_str(), strerror(errno));
@@ -273,14 +324,24 @@ static int writePlan(const CaptureSpan &s, const std::string &program) {
     FILE *plan = fopen(planPath.c_str(), "w");
     if (!plan) moskFatalf("cannot write %s (%s)", planPath.c_str(), strerror(errno));
     const double scale = (double)screenInfo.width * screenInfo.height / (640.0 * 360.0);
-    for (int i = 0; i < n; i++) {
-        const long a = b[(size_t)i], e = b[(size_t)i + 1];
+    double longest = 0, serial = 0;
+    for (size_t i = 0; i + 1 < b.size(); i++) {
+        const long a = b[i], e = b[i + 1], p = preRollStart(r, a, e);
+        const double seconds = costOf(cost, p, e) * scale / 1000.0;
+        longest = std::max(longest, seconds);
+        serial += costOf(cost, a, e) * scale / 1000.0;
         fprintf(plan, "%s\n", segmentRecord(s, a, e).c_str());
-        printf("%s --capture %s --segment %ld-%ld%s\n", program.c_str(), segmentFolder(i).c_str(),
+        printf("%s --capture %s --segment %ld-%ld%s\n", program.c_str(),
+               segmentFolder((int)i).c_str(),
                a, e, commonOptions().c_str());
-        fprintf(stderr, "segment %d: frames %ld-%ld, pre-roll from %ld, cost %.1f s\n", i, a, e,
-                pre[(size_t)a], costOf(cost, pre[(size_t)a], e) * scale / 1000.0);
+        fprintf(stderr, "segment %zu: frames %ld-%ld, pre-roll from %ld, cost %.1f s\n", i, a, e,
+                p, seconds);
     }
+    const double join = (double)s.frames * joinCostMs * scale / 1000.0;
+    fprintf(stderr,
+            "plan: segments=%zu frames=%ld serial_model=%.1f makespan_model=%.1f (the longest "
+            "segment %.1f s and the join %.1f s)\n",
+            b.size() - 1, s.frames, serial + join, longest + join, longest, join);
     if (fclose(plan) != 0) moskFatalf("cannot write %s (%s)", planPath.c_str(), strerror(errno));
     printf("%s --capture %s --capture-join%s --crf %d\n", program.c_str(),
            runOptions.captureOut.c_str(), commonOptions().c_str(), runOptions.captureCrf);
