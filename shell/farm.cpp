@@ -47,8 +47,9 @@ static const double sceneCostMs[] = {
 static_assert(sizeof sceneCostMs / sizeof *sceneCostMs == SceneShrine + 1, "a cost per scene");
 
 // Milliseconds the join takes per frame at 640x360: reading the PNG and
-// encoding it (H.264, crf 18), measured on the same machine.
-static const double joinCostMs = 12;
+// encoding it (H.264, crf 18); 198 frames took 11 s on the same machine
+// while it was loaded.
+static const double joinCostMs = 40;
 
 // The kept state and the scene of every frame of the span from 0 to last.
 static std::vector<FrameHistory> spanHistory(const CaptureSpan &s, long last) {
@@ -139,7 +140,9 @@ static void clearSegmentFolder() {
     if (remove(record.c_str()) != 0 && errno != ENOENT)
         moskFatalf("cannot remove %s (%s)", record.c_str(), strerror(errno));
     DIR *d = opendir(runOptions.captureOut.c_str());
-    if (!d) moskFatalf("cannot read the folder %s (%s)", runOptions.captureOut.c_str(), strerror(errno));
+    if (!d)
+        moskFatalf("cannot read the folder %s (%s)", runOptions.captureOut.c_str(),
+                   strerror(errno));
     while (dirent *e = readdir(d))
         if (!strncmp(e->d_name, "frame", 5)) remove(segmentFile(e->d_name).c_str());
     closedir(d);
@@ -226,7 +229,8 @@ static std::string commonOptions() {
 static void checkPlainWord(const char *what, const std::string &word) {
     if (word.find_first_of(" \t\n'\"\\$`*?;&|<>()") != std::string::npos)
         moskFatalf("%s '%s' has a space or a shell character: a plan's commands need "
-                   "plain names", what, word.c_str());
+                   "plain names",
+                   what, word.c_str());
 }
 
 static std::string programPath() {
@@ -272,8 +276,7 @@ static std::vector<long> greedySplit(const CostSums &c, const PreRolls &r, long 
 
 // Splits the segment that holds the most frames where neither half
 // exceeds `limit`; false when no split fits.
-static bool splitLongest(std::vector<long> *b, const CostSums &c, const PreRolls &r,
-                         double limit) {
+static bool splitLongest(std::vector<long> *b, const CostSums &c, const PreRolls &r, double limit) {
     size_t longest = 0;
     for (size_t i = 0; i + 1 < b->size(); i++)
         if ((*b)[i + 1] - (*b)[i] > (*b)[longest + 1] - (*b)[longest]) longest = i;
@@ -302,8 +305,7 @@ static std::vector<long> planSplit(const std::vector<double> &cost, const PreRol
         (greedySplit(c, r, frames, n, mid).empty() ? lo : hi) = mid;
     }
     std::vector<long> b = greedySplit(c, r, frames, n, hi);
-    while ((int)b.size() - 1 < n && splitLongest(&b, c, r, hi)) {
-    }
+    while ((int)b.size() - 1 < n && splitLongest(&b, c, r, hi)) {}
     return b;
 }
 
@@ -332,10 +334,9 @@ static int writePlan(const CaptureSpan &s, const std::string &program) {
         serial += costOf(cost, a, e) * scale / 1000.0;
         fprintf(plan, "%s\n", segmentRecord(s, a, e).c_str());
         printf("%s --capture %s --segment %ld-%ld%s\n", program.c_str(),
-               segmentFolder((int)i).c_str(),
-               a, e, commonOptions().c_str());
-        fprintf(stderr, "segment %zu: frames %ld-%ld, pre-roll from %ld, cost %.1f s\n", i, a, e,
-                p, seconds);
+               segmentFolder((int)i).c_str(), a, e, commonOptions().c_str());
+        fprintf(stderr, "segment %zu: frames %ld-%ld, pre-roll from %ld, cost %.1f s\n", i, a, e, p,
+                seconds);
     }
     const double join = (double)s.frames * joinCostMs * scale / 1000.0;
     fprintf(stderr,
@@ -365,8 +366,9 @@ static std::string readLine(const std::string &path) {
 static std::vector<std::string> checkSegments(const CaptureSpan &s) {
     const std::string planPath = partsFolder() + "/plan.txt";
     FILE *plan = fopen(planPath.c_str(), "r");
-    if (!plan) moskFatalf("cannot join %s: no plan %s (%s)", runOptions.captureOut.c_str(),
-                          planPath.c_str(), strerror(errno));
+    if (!plan)
+        moskFatalf("cannot join %s: no plan %s (%s)", runOptions.captureOut.c_str(),
+                   planPath.c_str(), strerror(errno));
     std::vector<std::string> lines;
     char line[512];
     while (fgets(line, sizeof line, plan)) lines.push_back(std::string(line, strcspn(line, "\n")));
@@ -378,8 +380,8 @@ static std::vector<std::string> checkSegments(const CaptureSpan &s) {
         sscanf(lines[i].c_str(), "vessels segment frames=%ld-%ld", &a, &e);
         if (a != next || lines[i] != segmentRecord(s, a, e))
             moskFatalf("cannot join %s: %s is the plan of another capture (line %zu: %s); make "
-                       "the plan again", runOptions.captureOut.c_str(), planPath.c_str(), i + 1,
-                       lines[i].c_str());
+                       "the plan again",
+                       runOptions.captureOut.c_str(), planPath.c_str(), i + 1, lines[i].c_str());
         next = e;
         const std::string folder = segmentFolder((int)i), got = readLine(folder + "/segment.txt");
         if (got.empty())

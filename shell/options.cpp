@@ -282,7 +282,9 @@ static const OptionRow optionTable[] = {
          return parseLong(v, &n) && n >= 1 && n <= 999 && assign(&o->capturePlan, (int)n);
      }},
     {"--segment", needsValue, "bad frames '%s' for --segment (A-B, first frame and end)",
-     [](const char *v, RunOptions *o) { return parseSegment(v, &o->segmentFirst, &o->segmentEnd); }},
+     [](const char *v, RunOptions *o) {
+         return parseSegment(v, &o->segmentFirst, &o->segmentEnd);
+     }},
     {"--capture-join", flag, nullptr,
      [](const char *, RunOptions *o) { return assign(&o->captureJoin, true); }},
     {"--data", "option %s needs a folder", "option --data needs a folder",

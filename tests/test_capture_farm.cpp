@@ -214,7 +214,7 @@ bool portOpen(int port) {
 struct Sshd {
     pid_t pid = -1;
     int port = -1;
-    std::string why;  // why it could not start
+    std::string why;    // why it could not start
     std::string login;  // the sshlogin for GNU parallel
 };
 
@@ -227,20 +227,20 @@ Sshd startSshd(const std::string &dir) {
         chmod("/run/sshd", 0755);
     }
     for (const char *key : {"host", "user"}) {
-        ChildResult k = runProgram("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f",
-                                                          dir + "/" + key});
+        ChildResult k = runProgram("/usr/bin/ssh-keygen",
+                                   {"-q", "-t", "ed25519", "-N", "", "-f", dir + "/" + key});
         if (k.exitCode != 0) return d.why = "ssh-keygen failed: " + k.err, d;
     }
     fs::copy_file(dir + "/user.pub", dir + "/authorized_keys");
     d.port = freeLoopbackPort();
     const std::string port = std::to_string(d.port);
-    std::vector<std::string> args = {"/usr/sbin/sshd", "-D", "-e", "-f", "/dev/null", "-p", port,
-                                     "-h", dir + "/host"};
+    std::vector<std::string> args = {
+        "/usr/sbin/sshd", "-D", "-e", "-f", "/dev/null", "-p", port, "-h", dir + "/host"};
     for (const std::string &o : std::vector<std::string>{
              "ListenAddress=127.0.0.1", "AuthorizedKeysFile=" + dir + "/authorized_keys",
-          "PidFile=" + dir + "/sshd.pid", "StrictModes=no", "UsePAM=no", "PermitRootLogin=yes",
-          "PasswordAuthentication=no", "KbdInteractiveAuthentication=no",
-          "Subsystem=sftp internal-sftp"}) {
+             "PidFile=" + dir + "/sshd.pid", "StrictModes=no", "UsePAM=no", "PermitRootLogin=yes",
+             "PasswordAuthentication=no", "KbdInteractiveAuthentication=no",
+             "Subsystem=sftp internal-sftp"}) {
         args.push_back("-o");
         args.push_back(o);
     }
