@@ -12,6 +12,8 @@
 #   texfilters:         mip-map builder and blur atlas beside GLU
 #   capture:            capture speed over a span of the production (the
 #                       reference passes' realtime factor beside)
+#   capture farm:       the span split over 2 local jobs against 1, and the
+#                       plan's makespan model for 8 and 32 machines
 #   memory:             peak resident memory of a full fixed-rate run
 # The benchmarks' own reports go to a log (its path is printed at the end).
 # Needs the main build (tools/setup.sh); starts its own Xvfb unless a
@@ -71,6 +73,9 @@ if command -v ffmpeg >/dev/null; then
   reference="$(run "$root/bench/capture_bench.sh" --start 10 --end 14 --reference-passes |
     grep '^capture: ')"
   echo "$fused reference_realtime_factor=${reference##*realtime_factor=}"
+  if command -v parallel >/dev/null; then
+    run "$root/bench/capture_farm_bench.sh" | grep '^capture farm: '
+  fi
 fi
 
 # Peak resident memory of the whole production on the fixed-rate clock at

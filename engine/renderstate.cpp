@@ -207,6 +207,13 @@ void moskResetState(const float *clearColour) {
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     for (int i = 0; i < 6; i++) glDisable(GL_CLIP_PLANE0 + i);
 
+    // The matrices are no attribute: without this a frame would start from
+    // the camera of the frame before it (a run's first frame from none).
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
     glColor4f(1, 1, 1, 1);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -264,6 +271,8 @@ void moskTestResetRender() {
 }
 
 void moskTestResetRandom() { randState = 0; }
+
+void moskSeedRandom(uint32_t seed) { randState = seed; }
 
 int moskRand() {
     randState = randState * 69069u + 1u;

@@ -70,8 +70,9 @@ extern Texture *renderTarget;
 extern int fullClearCount;
 extern int panelLineCount;
 
-// The random generator's state: 0 at start and never reseeded in a run, so
-// every run draws the same sequence; moskRand and moskRandFloat advance it.
+// The random generator's state: 0 at start, so that the set-up draws the
+// same sequence in every run; moskRand and moskRandFloat advance it, and
+// the director reseeds it at the start of every frame (moskSeedRandom).
 // moskTestResetRandom puts it back to 0.
 extern uint32_t randState;
 
@@ -113,7 +114,8 @@ int moskSetCamera(const Camera *camera);
 // until a reset, moskFlatMode or the end of the enclosing bracket. Returns 0.
 int moskSetFog(const float *colour, float start, float end);
 // The fixed-function baseline of every frame (culling, depth, lighting,
-// texturing, materials, multisampling...), then, when clearColour is not
+// texturing, materials, multisampling, identity projection and modelview
+// matrices), then, when clearColour is not
 // null, moskClearScreen: the picture is always cleared to black. Zeroes the
 // frame counters and clears renderTarget.
 void moskResetState(const float *clearColour);
@@ -126,6 +128,7 @@ void moskDisableTextureUnits();
 
 // The random generator: one linear congruential sequence shared by every
 // caller, so what a generator makes depends on the order of generation.
+void moskSeedRandom(uint32_t seed);
 int moskRand();         // 0..32767
 float moskRandFloat();  // 0..1
 // Unit normal of triangle (a, b, c), counter-clockwise front. A zero-area

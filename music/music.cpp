@@ -166,6 +166,11 @@ double moskMusicMs(float t) { return demoTimeToMs(t); }
 
 void moskMusicSeekMs(double ms) { setPositionMs(ms); }
 
+void moskMusicSeekFrame(double startMs, long frame) {
+    setPositionMs(startMs);
+    fixedBaseFrame = framesPresented - frame;
+}
+
 double moskMusicLengthMs() { return lengthMs(); }
 
 void moskMusicSamples(int64_t first, int64_t count, int16_t *out) {

@@ -64,6 +64,10 @@ void moskMusicMute(int on);
 double moskMusicMs(float t);
 // Plays from `ms` (negative: from the start); moskMusicSeek in milliseconds.
 void moskMusicSeekMs(double ms);
+// Fixed-rate clock only: the next frame presented is frame `frame` of a run
+// that started at startMs, so its time is startMs + frame / rate, computed
+// as that run's clock computes it (to the bit).
+void moskMusicSeekFrame(double startMs, long frame);
 // Length of the decoded track in milliseconds (0 before moskMusicPlay).
 double moskMusicLengthMs();
 // Copies `count` stereo frames of the decoded track, from frame `first`

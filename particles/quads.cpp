@@ -19,12 +19,17 @@ static const double quadPi = 3.14159265358979323846;
 
 static void buildTables(QuadTables *t) {
     if (t->built) return;
+    // From a seed of their own: the first use falls on whichever frame a run
+    // starts with, and the frame's own draws stay where they were.
+    const uint32_t kept = randState;
+    moskSeedRandom(t == &spriteQuadTables ? 2u : 1u);
     for (int k = 0; k < quadAngleSteps; k++) {
         t->randomAngles[k] = moskRand();
         double theta = 2.0 * quadPi * k / quadAngleSteps - quadPi / 4.0;
         t->sine[k] = (float)sin(theta);
         t->cosine[k] = (float)cos(theta);
     }
+    moskSeedRandom(kept);
     t->built = 1;
 }
 

@@ -17,8 +17,9 @@ enum : uint32_t { SpriteSort = 0x02, SpriteRotate = 0x08, SpriteKeep = 0x10 };
 enum { quadAngleSteps = 1024 };
 
 // One set per builder, filled on the builder's first call and kept: the
-// random angles are 1024 draws of the shared moskRand, so building them
-// shifts every later random value of the program. Entry k of the trig
+// random angles are the first 1024 draws of moskRand from a seed of the
+// set's own (1 for particles, 2 for sprites), drawn
+// without disturbing the generator's state. Entry k of the trig
 // tables is for the angle 2 PI k / 1024 - PI / 4. The index buffer holds
 // 0, 1, 2, ... and only grows.
 struct QuadTables {

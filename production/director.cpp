@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/mosk.h"
 #include "engine/stepclock.h"
@@ -189,8 +191,22 @@ void drawScene(const SceneChoice &c) {
     }
 }
 
+// The generator's seed for the frame at DemoTime t: the frame's draws
+// depend on its time alone, not on the frames drawn before it, so that a
+// capture started anywhere draws what a longer one draws there.
+static uint32_t frameSeed(float t) {
+    uint32_t x;
+    memcpy(&x, &t, sizeof x);
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    return x ^ (x >> 16);
+}
+
 FramePlan directorBeginFrame() {
     const float t = moskMusicTime();
+    moskSeedRandom(frameSeed(t));
     moskAnalyzeAudio();
     moskResetState(opaqueBlack);
     renderTarget = frameCopyTexture;

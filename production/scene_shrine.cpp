@@ -192,6 +192,10 @@ static float *shadowField(const float L[3]) {
 // Stone lit by the light l (in the mesh's own space) through the pillar
 // programs.
 static void drawStone(const Mesh *mesh, const float l[3], float brie) {
+    // The program samples the stone with the filter and wrap the floor
+    // leaves on it; set here, a run's first frame samples it so too.
+    moskBindTexture(stoneTexture, 0);
+    glDisable(GL_TEXTURE_2D);
     moskCgSetMatrix(vs_pillar, "modelViewProj", CgModelViewProjection, CgIdentity);
     moskCgSetMatrix(vs_pillar, "textureMatrix", CgTextureMatrix, CgIdentity);
     moskCgSetMatrix(vs_pillar, "modelView", CgModelView, CgIdentity);

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "shell/encoder.h"
+#include "shell/farm.h"
 #include "shell/loop.h"
 #include "shell/offscreen.h"
 #include "shell/options.h"
@@ -53,13 +54,6 @@ void moskCheckCaptureOutput() {
     checkWritableFile(out);
 }
 
-// The frames of a capture lie at startMs + k / R seconds, k = 0 .. frames-1,
-// all before endMs.
-struct CaptureSpan {
-    double startMs, endMs;
-    long frames;
-};
-
 static double spanMs(const SpanTime &t) {
     return t.seconds ? t.value * 1000.0 : moskMusicMs((float)t.value);
 }
@@ -69,7 +63,7 @@ static double frameMs(const CaptureSpan &s, long k) {
     return s.startMs + (double)k * 1000.0 / runOptions.fixedFps;
 }
 
-static bool findSpan(CaptureSpan *s) {
+bool moskFindCaptureSpan(CaptureSpan *s) {
     const RunOptions &o = runOptions;
     const double length = moskMusicLengthMs();
     s->startMs = o.captureStart.value >= 0 ? spanMs(o.captureStart) : 0;
@@ -141,7 +135,7 @@ static void sendFrame(VideoEncoder *e, const std::vector<unsigned char> &picture
 
 static std::string folderFile(const char *name) { return runOptions.captureOut + "/" + name; }
 
-static void writeFrame(long k, const std::vector<unsigned char> &picture) {
+void moskWriteCaptureFrame(long k, const std::vector<unsigned char> &picture) {
     char name[32];
     snprintf(name, sizeof name, "frame%06ld.png", k);
     std::string path = folderFile(name);
@@ -181,7 +175,7 @@ static void showProgress(Progress *p, long done, long total) {
 }
 
 // Ctrl-C and SIGTERM arrive as quit events (platInitProcess).
-static bool interrupted() {
+bool moskCaptureInterrupted() {
     PlatEvent ev;
     bool quit = false;
     while (platPollEvent(&ev)) quit = quit || ev.type == PlatEventQuit;
@@ -194,14 +188,14 @@ static long renderSpan(const CaptureSpan &s, VideoEncoder *video) {
     moskMusicSeekMs(s.startMs);
     Progress p = {platNowMs(), -1e9, isatty(2) != 0};
     long k = 0;
-    for (; k < s.frames && !interrupted(); k++) {
+    for (; k < s.frames && !moskCaptureInterrupted(); k++) {
         moskRenderFrame();
         // glReadPixels waits for the frame to be drawn; top row first.
         std::vector<unsigned char> picture = moskReadPicture();
         if (video)
             sendFrame(video, picture);
         else
-            writeFrame(k, picture);
+            moskWriteCaptureFrame(k, picture);
         showProgress(&p, k + 1, s.frames);
     }
     return k;
@@ -219,12 +213,19 @@ static void report(const CaptureSpan &s, long done, double ms) {
     fflush(stdout);
 }
 
+void moskStartCaptureVideo(const CaptureSpan &s, VideoEncoder *e) { *e = startVideo(s); }
+void moskSendCaptureFrame(VideoEncoder *e, const std::vector<unsigned char> &picture) {
+    sendFrame(e, picture);
+}
+void moskFinishCaptureVideo(VideoEncoder *e) { finishVideo(e); }
+
 int moskRunCapture() {
     CaptureSpan span;
-    if (!findSpan(&span)) {
+    if (!moskFindCaptureSpan(&span)) {
         moskShutDown();
         return 2;
     }
+    if (runOptions.segmentEnd > 0) return moskRunSegment(span);
     const double start = platNowMs();
     VideoEncoder encoder;
     const bool video = isVideo();

@@ -75,6 +75,11 @@ static const char *usageText =
     "  --start T0, --end T1   with --capture: the span to capture (default the whole\n"
     "                         track), in patterns or in seconds with an s (12.5s)\n"
     "  --crf N                with a video --capture: H.264 quality, 0..51 (default 18)\n"
+    "  --capture-plan N       with --capture OUT: print N segment jobs of about equal\n"
+    "                         cost and the command that joins them into OUT\n"
+    "  --segment A-B          with a folder --capture: only frames A to B-1 of the\n"
+    "                         span (after a pre-roll that brings the state there)\n"
+    "  --capture-join         with --capture OUT: join the segments of the plan\n"
     "  --data DIR             read the data files from DIR\n"
     "  --reference-passes     draw the director's passes the fixed-function way\n"
     "                         (the reference the fused passes are compared with)\n";
@@ -179,6 +184,14 @@ static bool showUsage(const char *, RunOptions *) {
     return true;
 }
 
+// "A-B" with A < B.
+static bool parseSegment(const char *s, long *first, long *end) {
+    const char *dash = strchr(s, '-');
+    if (!dash) return false;
+    std::string a(s, dash - s);
+    return parseLong(a.c_str(), first) && parseLong(dash + 1, end) && *first < *end;
+}
+
 static bool showVersion(const char *, RunOptions *) {
     printf("vessels " VESSELS_VERSION "\n");
     return true;
@@ -263,6 +276,17 @@ static const OptionRow optionTable[] = {
      [](const char *v, RunOptions *o) { return parseSpanTime(v, &o->captureEnd); }},
     {"--crf", needsValue, "bad quality '%s' for --crf (a whole number from 0 to 51)",
      [](const char *v, RunOptions *o) { return parseCrf(v, &o->captureCrf); }},
+    {"--capture-plan", needsValue, "bad segment count '%s' for --capture-plan (1 to 999)",
+     [](const char *v, RunOptions *o) {
+         long n;
+         return parseLong(v, &n) && n >= 1 && n <= 999 && assign(&o->capturePlan, (int)n);
+     }},
+    {"--segment", needsValue, "bad frames '%s' for --segment (A-B, first frame and end)",
+     [](const char *v, RunOptions *o) {
+         return parseSegment(v, &o->segmentFirst, &o->segmentEnd);
+     }},
+    {"--capture-join", flag, nullptr,
+     [](const char *, RunOptions *o) { return assign(&o->captureJoin, true); }},
     {"--data", "option %s needs a folder", "option --data needs a folder",
      [](const char *v, RunOptions *o) { return *v && assign(&o->dataFolder, v); }},
 };
@@ -291,6 +315,8 @@ static int checkCaptureOptions(RunOptions *o, const GivenOptions &given) {
         return badOption("%s", "--capture cannot be combined with --frame or --walk");
     if (!capture && (given["--start"] || given["--end"] || given["--crf"]))
         return badOption("%s", "--start, --end and --crf need --capture");
+    if (!capture && (given["--capture-plan"] || given["--segment"] || given["--capture-join"]))
+        return badOption("%s", "--capture-plan, --segment and --capture-join need --capture");
     if (!capture) return -1;
     const CaptureKind kind = moskCaptureKind(o->captureOut);
     if (kind == CaptureBad)
@@ -300,6 +326,11 @@ static int checkCaptureOptions(RunOptions *o, const GivenOptions &given) {
         return badOption("%s", "--crf needs a .mp4 or .mkv OUT");
     if (kind == CaptureVideo && (o->frameWidth % 2 || o->frameHeight % 2))
         return badOption("%s", "a video needs an even width and height (--size)");
+    const int farm = given["--capture-plan"] + given["--segment"] + given["--capture-join"];
+    if (farm > 1)
+        return badOption("%s", "--capture-plan, --segment and --capture-join exclude each other");
+    if (given["--segment"] && kind != CaptureFolder)
+        return badOption("%s", "--segment needs a folder OUT");
     if (!given["--fps"]) {
         o->frameFps = 60;
         o->frameFpsText = "60";

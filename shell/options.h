@@ -35,6 +35,10 @@ struct RunOptions {
     std::string captureOut;             // --capture OUT: a .mp4/.mkv file or a folder
     SpanTime captureStart, captureEnd;  // --start, --end (not given: the whole track)
     int captureCrf = 18;                // --crf N: quality of the video
+    // Captures split into segments (shell/farm.h).
+    long segmentFirst = -1, segmentEnd = -1;  // --segment A-B: frames A .. B-1 of the span
+    int capturePlan = 0;                      // --capture-plan N: print N segment jobs
+    bool captureJoin = false;                 // --capture-join: join the segments into OUT
     // --reference-passes: the director's passes as fixed-function quads and
     // copies, the reference the fused passes are compared with.
     bool referencePasses = false;

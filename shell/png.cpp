@@ -44,3 +44,18 @@ bool moskWritePng(const char *path, int width, int height, const unsigned char *
     errno = err ? err : EIO;
     return false;
 }
+
+bool moskReadPng(const char *path, int *width, int *height, std::vector<unsigned char> *rgb) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb->resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    *width = (int)image.width;
+    *height = (int)image.height;
+    return true;
+}

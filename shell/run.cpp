@@ -18,6 +18,7 @@
 #include "shell/devaids.h"
 #include "shell/dialog.h"
 #include "shell/extensions.h"
+#include "shell/farm.h"
 #include "shell/loop.h"
 #include "shell/offscreen.h"
 #include "shell/options.h"
@@ -56,11 +57,26 @@ static void writeLoadSteps() {
     fclose(f);
 }
 
+// A plan or a join reads the track, for the frames' values and the sound,
+// but draws nothing: no window, no set-up.
+static int runFarmCommand() {
+    if (runOptions.captureJoin) moskCheckCaptureOutput();
+    moskApplyOptions();
+    musicClockOptions.fixedFps = runOptions.fixedFps;
+    musicClockOptions.silent = true;
+    moskMusicPlay(musicPath, musicTempo, 0);
+    const int code = moskRunFarmCommand();
+    moskMusicClose();
+    return code;
+}
+
 int moskRun(int argc, char **argv) {
     platInitProcess();
     int code = moskParseOptions(argc, argv);
     if (code >= 0) return code;
     moskChooseDataFolder(runOptions.dataFolder);
+    if (runOptions.capturePlan > 0 || runOptions.captureJoin) return runFarmCommand();
+    if (runOptions.segmentEnd > 0) moskPrepareSegmentFolder();
     if (moskCaptureMode()) moskCheckCaptureOutput();
     moskInit();
     setupResources();

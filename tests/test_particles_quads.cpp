@@ -154,11 +154,14 @@ TEST(ParticleQuads, RandomAnglesAreFixedAndRepeatEvery1024Particles) {
     EXPECT_EQ(first[0], (int)(particleQuadTables.randomAngles[5] & 1023));
 }
 
-TEST(ParticleQuads, TablesAreBuiltOnceFromTheSharedGenerator) {
+// The tables are the same whichever frame builds them, and building them
+// leaves the frame's own draws where they were.
+TEST(ParticleQuads, TablesAreBuiltOnceFromSeedsOfTheirOwn) {
     struct Builder {
         QuadTables *tables;
         bool sprite;
-    } builders[] = {{&particleQuadTables, false}, {&spriteQuadTables, true}};
+        uint32_t seed;
+    } builders[] = {{&particleQuadTables, false, 1}, {&spriteQuadTables, true, 2}};
     for (const Builder &b : builders) {
         b.tables->built = 0;
         uint32_t before = randState;
@@ -171,16 +174,23 @@ TEST(ParticleQuads, TablesAreBuiltOnceFromTheSharedGenerator) {
         batch.fade = &fade;
         batch.pnum = &pnum;
         batch.particleFlags = b.sprite ? (uint32_t)SpriteRotate : (uint32_t)ParticleRotate;
-        for (int call = 0; call < 2; call++) {
+        auto build = [&] {
             if (b.sprite)
                 moskBuildSpriteQuads(&sheet, batch, outputTo(corners, t0, t1, colours));
             else
                 moskBuildParticleQuads(batch, outputTo(corners, t0, nullptr, colours));
-        }
-        uint32_t after = randState;
-        randState = before;
+        };
+        build();
+        EXPECT_EQ(randState, before);
+        moskSeedRandom(b.seed);
         for (int k = 0; k < 1024; k++) ASSERT_EQ(b.tables->randomAngles[k], moskRand()) << k;
-        EXPECT_EQ(randState, after) << "exactly 1024 draws, on the first call only";
+        randState = before;
+        // Kept after the first call: a mark in the table survives the next.
+        b.tables->randomAngles[0] ^= 1;
+        const int32_t marked = b.tables->randomAngles[0];
+        build();
+        EXPECT_EQ(b.tables->randomAngles[0], marked);
+        b.tables->randomAngles[0] ^= 1;
         for (int k : {0, 128, 256, 700, 1023}) {
             double theta = 2 * M_PI * k / 1024 - M_PI / 4;
             EXPECT_NEAR(b.tables->sine[k], std::sin(theta), 1e-7);
