@@ -173,7 +173,8 @@ double luminance(const Rgba &p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b
 
 TEST_F(Flyby, DemoFramesShowTheShipsThroughThePasses) {
     std::string dir = makeTempDir();
-    for (float t : {16.3f, 16.45f}) {
+    // From half a second (0.076 patterns) after the flash's peak at 16.
+    for (float t : {16.08f, 16.2f, 16.3f, 16.45f}) {
         float x = 2.25f * (t - 15.7f);
         Frame with = render(x, true), without = render(x, false);
         std::vector<bool> ships = shipMask(with, without);
