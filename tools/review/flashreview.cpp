@@ -4,10 +4,11 @@
 //     each scene window of the running order and for the whole track, the
 //     mean luma, the black level (2nd percentile of luma over the window's
 //     pixels) and the longest run of frames with more than half the pixels
-//     clipped (luma >= 250). Writes OUT.png: mean luma, black level and
-//     clipped share over time with the scene windows marked, and a strip of
-//     thumbnails under it; OUT.png.labels gets one line "x name" per window
-//     for the script that sets the names.
+//     clipped (luma >= 250), then every such run over half a second. Writes
+//     OUT.png: mean luma, black level and clipped share over time with the
+//     scene windows marked, and a strip of thumbnails under it;
+//     OUT.png.labels gets one line "x name" per window for the script that
+//     sets the names.
 // Luma is Rec. 601 (0.299 R + 0.587 G + 0.114 B). Exit code 1 on unreadable
 // pictures, 2 on bad usage.
 #include <png.h>
@@ -256,6 +257,22 @@ void printRow(const char *name, const Summary &s) {
                s.longestRun);
 }
 
+// Every run of frames more than half clipped that lasts over half a second.
+void printRuns(const std::vector<FrameStats> &all, double fps) {
+    printf("runs over 0.5 s:");
+    int found = 0;
+    for (size_t k = 0; k < all.size();) {
+        size_t end = k;
+        while (end < all.size() && all[end].clippedShare > 0.5) end++;
+        if (end - k > 0.5 * fps) {
+            printf(" %.1f s at T %.2f;", (end - k) / fps, all[k].t);
+            found++;
+        }
+        k = end > k ? end : k + 1;
+    }
+    printf(found ? "\n" : " none\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -285,6 +302,7 @@ int main(int argc, char **argv) {
         if (s.frames > 0) printRow(windows[i].name, s);
     }
     printRow("whole track", summarise(all, -1e9, 1e9, fps));
+    printRuns(all, fps);
 
     Canvas c(graphWidth, graphHeight + 2 * (thumbH + 2) + 2);
     drawGraph(c, all, fps, t0, t1);
