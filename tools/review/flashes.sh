@@ -48,9 +48,12 @@ graph="$out/flashes-$variant.png"
 "$root/build/tools/review/flashreview" "$frames" "$fps" "$graph" "$(cat "$frames/start")" |
   tee "$out/flashes-$variant.txt"
 # The window names along the top of the graph, and a title above it.
+# Names alternate between two lines, so that short windows' names do not overlap.
 args=()
+row=0
 while read -r x name; do
-  args+=(-annotate "+$x+20" "$name")
+  args+=(-annotate "+$x+$((20 + 14 * row))" "$name")
+  row=$((1 - row))
 done <"$graph.labels"
 convert "$graph" -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 11 \
   -fill '#e0e0e0' "${args[@]}" \
