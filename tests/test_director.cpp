@@ -488,7 +488,7 @@ void drawBands() {
     moskPopState();
 }
 
-TEST_F(FlashPass, BrightensWashesOutAndFlickers) {
+TEST_F(FlashPass, StrikesWhiteAtItsPeakAndStopsDownUnderItsTail) {
     struct Row {
         const char *name;
         FlashProgram program;  // strength, nuke
@@ -496,11 +496,14 @@ TEST_F(FlashPass, BrightensWashesOutAndFlickers) {
     };
     const Row rows[] = {
         {"no flash", {0, 0}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
-        // The wash toward white grows with the square of the strength.
-        {"strength 0.5", {0.5f, 0}, {{255, 32, 32}, {32, 255, 32}, {32, 32, 255}, {177, 177, 177}}},
-        {"strength 1",
-         {1, 0},
-         {{255, 128, 128}, {128, 255, 128}, {128, 128, 255}, {230, 230, 230}}},
+        // Under the tail the bright part is stopped down (a gamma of 2 and
+        // 0.9), so that white no longer clips; black stays black.
+        {"strength 0.5", {0.5f, 0}, {{230, 0, 0}, {0, 230, 0}, {0, 0, 230}, {63, 63, 63}}},
+        // Nearing the peak the wash toward white begins.
+        {"strength 1", {1, 0}, {{243, 81, 81}, {81, 243, 81}, {81, 81, 243}, {134, 134, 134}}},
+        {"strength 1.5",
+         {1.5f, 0},
+         {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
         {"nuke", {0, 1}, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
     };
     const int w = (int)(frameCopyTexture->width * frameCopyTexture->scaleS);

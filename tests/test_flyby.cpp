@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -173,7 +174,8 @@ double luminance(const Rgba &p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b
 
 TEST_F(Flyby, DemoFramesShowTheShipsThroughThePasses) {
     std::string dir = makeTempDir();
-    for (float t : {16.3f, 16.45f}) {
+    // From half a second (0.076 patterns) after the flash's peak at 16.
+    for (float t : {16.08f, 16.2f, 16.3f, 16.45f}) {
         float x = 2.25f * (t - 15.7f);
         Frame with = render(x, true), without = render(x, false);
         std::vector<bool> ships = shipMask(with, without);
@@ -210,6 +212,42 @@ TEST_F(Flyby, DemoFramesShowTheShipsThroughThePasses) {
         unlink(out.c_str());
     }
     rmdir(dir.c_str());
+}
+
+// The flash on the beat at 16 strikes and falls: captured at 10 frames a
+// second over its rise and tail, no more than half a second of frames has
+// more than half its pixels clipped (luma 250 or more), and the strike is
+// still there (some frame near the peak is bright).
+TEST(FlybyFlash, StrikesAndFallsWithinHalfASecond) {
+    const std::string dir = makeTempDir();
+    ChildResult r = runVessels({"--capture", dir + "/", "--start", "15.8", "--end", "16.4", "--fps",
+                                "10", "--size", "160x90"},
+                               300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int frames = 0, run = 0, longest = 0;
+    double brightest = 0;
+    for (;; frames++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%06d.png", frames);
+        Picture pic;
+        if (!readPng(dir + name, &pic)) break;
+        long clipped = 0;
+        double sum = 0;
+        for (const Rgba &p : pic.px) {
+            const double l = luminance(p);
+            clipped += l >= 249.5;
+            sum += l;
+        }
+        run = clipped * 2 > (long)pic.px.size() ? run + 1 : 0;
+        longest = std::max(longest, run);
+        brightest = std::max(brightest, sum / pic.px.size());
+        unlink((dir + name).c_str());
+    }
+    unlink((dir + "/audio.wav").c_str());
+    rmdir(dir.c_str());
+    EXPECT_GE(frames, 35);
+    EXPECT_LE(longest, 5);
+    EXPECT_GT(brightest, 150.0);
 }
 
 }  // namespace

@@ -296,7 +296,9 @@ TEST_F(SentinelGl, BackgroundShowsDownTheCorridorAndTheEndIsRed) {
     }
     // The closing zoom into the red-lit main eye.
     double middle = redShare(renderScene(2.0f, true)), end = redShare(renderScene(2.99f, true));
-    EXPECT_GT(end, 0.08);
+    // The middle socket looks up past the brow toward where the zoom ends,
+    // so the eye's red is not half hidden behind bronze (0.13 when it was).
+    EXPECT_GT(end, 0.22);
     EXPECT_GT(end, 5.0 * middle);
 }
 

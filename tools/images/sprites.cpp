@@ -185,7 +185,12 @@ void makeRipples(Rgb *out) {
         // a soft round alpha that is strongest at the centre, so the core
         // is what makes its points shine rather than darken.
         float core = std::exp(-(d / 0.22f) * (d / 0.22f));
-        img.set(x, y, Col{0.78f, 0.88f, 1.0f} * v + Col{1.0f, 0.85f, 0.6f} * core);
+        // and a wide warm halo between the rings, so that each point glows
+        // into the dark round it instead of sitting in a black disc
+        float halo = 0.6f * std::exp(-(d / 0.55f) * (d / 0.55f)) * (1 - smoothstep(0.7f, 1.0f, d));
+        img.set(x, y,
+                Col{0.78f, 0.88f, 1.0f} * v + Col{1.0f, 0.85f, 0.6f} * core +
+                    Col{1.0f, 0.78f, 0.5f} * halo);
     });
 }
 

@@ -1,6 +1,7 @@
 // The sentinel: a tall mechanical figure, symmetric about x = 0, its height
 // along y with the head at the -y end, facing +z. Five eye sockets sit
-// where the scenes place the eyes. Also the flower surface that the final
+// where the scenes place the eyes; the middle one looks up past the brow,
+// toward where the sentinel scene's closing zoom ends (above the head). Also the flower surface that the final
 // version samples around it, in the same frame.
 #include "tools/models/models.h"
 
@@ -14,7 +15,7 @@ struct EyeSpot {
     V3 out;
 };
 const EyeSpot eyes[5] = {
-    {{0, -1.97, 0.22}, 0.15, {0, -0.25, 1}},
+    {{0, -1.97, 0.22}, 0.15, {0, -1, 0.3}},
     {{-0.415, -1.8, 0.44}, 0.095, {-0.45, 0.15, 1}},
     {{0.415, -1.8, 0.44}, 0.095, {0.45, 0.15, 1}},
     {{-0.325, -2.005, 0.06}, 0.095, {-0.6, -0.5, 0.8}},
@@ -116,6 +117,16 @@ void makeSentinel(Model &m) {
             V3 d = m.pos[i] - e.c;
             double rad = e.size * 1.15;
             if (len(d) < rad) m.pos[i] = e.c + unit(d - unit(e.out) * 0.3 * e.size) * rad;
+        }
+    // and clear the line of sight: skin in front of an eye, within the
+    // socket's radius of its axis, is pushed out to that radius
+    for (int i = body.v0; i < int(m.pos.size()); i++)
+        for (const EyeSpot &e : eyes) {
+            const V3 axis = unit(e.out), d = m.pos[i] - e.c;
+            const double along = dot(d, axis), rad = e.size * 1.15;
+            const V3 across = d - axis * along;
+            if (along > 0 && along < 4 * e.size && len(across) < rad && len(across) > 1e-9)
+                m.pos[i] = e.c + axis * along + unit(across) * rad;
         }
     // arms: loops from the shoulder down to the hip and back inside the body
     for (int side = -1; side <= 1; side += 2) {
