@@ -351,6 +351,11 @@ static int checkStillOptions(RunOptions *o, const GivenOptions &given) {
         return badOption("%s", "--out and --from need --frame");
     if (!frame && !walk && !capture && (given["--fps"] || given["--size"]))
         return badOption("%s", "--fps and --size need --frame, --walk or --capture");
+    // Offscreen runs take their rate from --fps; a --fixed-fps there would
+    // be overridden without a word.
+    if ((frame || walk || capture) && given["--fixed-fps"])
+        return badOption("%s", "--fixed-fps is for a run on screen; with --frame, --walk or "
+                               "--capture the frame rate is --fps");
     if (frame && o->frameFrom > o->frameTime)
         return badOption("%s", "--from T0 must not be after --frame T");
     if (!walk && (given["--walk-from"] || given["--walk-to"]))

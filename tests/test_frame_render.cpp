@@ -220,6 +220,7 @@ TEST_F(FrameRender, UsageErrors) {
         {"--walk", "1", "--frame", "2", "--out", png},
         {"--walk-to", "2"},
         {"--walk", "1", "--walk-from", "x"},
+        {"--walk", "1", "--fixed-fps", "10"},  // the rate of an offscreen run is --fps
     };
     expectUsageErrors(bad);
     struct stat st;
