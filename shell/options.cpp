@@ -75,8 +75,9 @@ static const char *usageText =
     "  --start T0, --end T1   with --capture: the span to capture (default the whole\n"
     "                         track), in patterns or in seconds with an s (12.5s)\n"
     "  --crf N                with a video --capture: H.264 quality, 0..51 (default 18)\n"
-    "  --capture-plan N       with --capture OUT: print N segment jobs of about equal\n"
-    "                         cost and the command that joins them into OUT\n"
+    "  --capture-plan N [OUT] with --capture OUT, or OUT given here: print N segment\n"
+    "                         jobs of about equal cost and the command that joins\n"
+    "                         them into OUT\n"
     "  --segment A-B          with a folder --capture: only frames A to B-1 of the\n"
     "                         span (after a pre-roll that brings the state there)\n"
     "  --capture-join         with --capture OUT: join the segments of the plan\n"
@@ -373,6 +374,7 @@ static int checkStillOptions(RunOptions *o, const GivenOptions &given) {
 int moskParseOptions(int argc, char **argv) {
     RunOptions o;
     GivenOptions given;
+    const OptionRow *capture = findOption("--capture");
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         const OptionRow *row = findOption(a);
@@ -382,9 +384,20 @@ int moskParseOptions(int argc, char **argv) {
             if (i + 1 == argc) return badOption(row->missing, a);
             value = argv[++i];
         }
+        // "--capture-plan N OUT" names the capture right after the count,
+        // as "--capture OUT --capture-plan N" does.
+        const bool planNamesOut =
+            row == findOption("--capture-plan") && i + 1 < argc && argv[i + 1][0] != '-';
+        if ((row == capture || planNamesOut) && given.row[capture - optionTable])
+            return badOption("%s",
+                             "the capture is named twice (--capture OUT, --capture-plan N OUT)");
         given.row[row - optionTable] = true;
         if (!row->take(value, &o)) return badOption(row->bad, value);
         if (row->exitCode >= 0) return row->exitCode;
+        if (planNamesOut) {
+            given.row[capture - optionTable] = true;
+            if (!capture->take(argv[++i], &o)) return badOption(capture->bad, argv[i]);
+        }
     }
     int code = checkStillOptions(&o, given);
     if (code >= 0) return code;

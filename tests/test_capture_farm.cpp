@@ -182,6 +182,29 @@ TEST(CaptureFarm, JoinRefusesMissingAndForeignSegmentsAndARerunCompletes) {
     fs::remove_all(other);
 }
 
+// The capture may be named right after the count, as the plan's usage
+// line gives it, or by --capture; naming it both ways is refused.
+TEST(CaptureFarm, PlanNamesItsCaptureEitherWay) {
+    const std::string dir = makeTempDir();
+    std::vector<std::string> after = {"--capture-plan", "3", "out.mkv"};
+    std::vector<std::string> before = {"--capture", "out.mkv", "--capture-plan", "3"};
+    for (const std::string &o : spanOptions({"4", "6.5"})) {
+        after.push_back(o);
+        before.push_back(o);
+    }
+    ChildResult a = runProgram(VESSELS_EXE, after, 120, dir);
+    ChildResult b = runProgram(VESSELS_EXE, before, 120, dir);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_NE(a.out.find("--capture-join"), std::string::npos) << a.out;
+    EXPECT_EQ(a.out, b.out);
+    after.insert(after.end(), {"--capture", "other.mkv"});
+    ChildResult both = runProgram(VESSELS_EXE, after, 120, dir);
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("named twice"), std::string::npos) << both.err;
+    fs::remove_all(dir);
+}
+
 // ---- SSH ---------------------------------------------------------------------
 
 int freeLoopbackPort() {

@@ -407,9 +407,9 @@ TEST(OverlayLayerFrames, PlayedFramesShowTheGrownPlantASeekAFreshStem) {
     ASSERT_TRUE(readPng(grown, &g));
     ASSERT_TRUE(readPng(fresh, &f));
     // The grown plant lights far more of the picture than the fresh stem
-    // does; grain and title are common to both.
+    // does; grain (drawn from the frame's time) and title are the same in
+    // both, so the fresh stem may well lie inside the plant's light.
     const int grownOnly = brighterPixels(g, f, 40), freshOnly = brighterPixels(f, g, 40);
-    EXPECT_GT(freshOnly, 0);
     EXPECT_GT(grownOnly, 3 * freshOnly) << grownOnly << " vs " << freshOnly;
     EXPECT_GT(grownOnly, g.w * g.h / 100);
     unlink(grown.c_str());
