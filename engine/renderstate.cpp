@@ -173,6 +173,10 @@ int moskSetFog(const float *colour, float start, float end) {
     return 0;
 }
 
+static bool fillSkipped = false;
+
+void moskSkipFill(bool skip) { fillSkipped = skip; }
+
 void moskResetState(const float *clearColour) {
     glFrontFace(GL_CCW);
     glEnable(GL_CULL_FACE);
@@ -203,6 +207,10 @@ void moskResetState(const float *clearColour) {
                                  GL_POLYGON_SMOOTH, GL_POINT_SMOOTH, GL_SCISSOR_TEST,
                                  GL_STENCIL_TEST,   GL_LINE_STIPPLE, GL_COLOR_LOGIC_OP};
     for (GLenum cap : off) glDisable(cap);
+    if (fillSkipped) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 0, 0);
+    }
 
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     for (int i = 0; i < 6; i++) glDisable(GL_CLIP_PLANE0 + i);

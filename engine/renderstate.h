@@ -119,6 +119,12 @@ int moskSetFog(const float *colour, float start, float end);
 // null, moskClearScreen: the picture is always cleared to black. Zeroes the
 // frame counters and clears renderTarget.
 void moskResetState(const float *clearColour);
+// From the next moskResetState on, frames are drawn with a scissor box of no
+// pixels: every draw, clear and pass runs as before on the CPU and keeps
+// the same state across frames, but no fragment is made and the picture
+// stays as it was. A capture's pre-roll uses it where no pixel of those
+// frames reaches the frames it writes.
+void moskSkipFill(bool skip);
 // Clears colour and depth of the viewport; during the first eight frames
 // after loading the whole window too, so no back buffer keeps old pixels
 // in the letterbox bands.

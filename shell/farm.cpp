@@ -17,6 +17,7 @@
 #include "base/report.h"
 #include "base/runstate.h"
 #include "base/screen.h"
+#include "engine/renderstate.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "production/director.h"
@@ -27,22 +28,22 @@
 #include "shell/options.h"
 #include "shell/png.h"
 
-// CPU milliseconds of a whole frame at 640x360 per scene, fused passes, as
-// build/bench/scenes_bench measured them on the 2-core development machine
-// (README, "Fused passes"). Only their ratios split a plan; the makespan
-// model scales them by the picture's pixels.
+// Wall milliseconds of a whole frame at 640x360 per scene, fused passes:
+// 1000 / fps as build/bench/scenes_bench measured them on the idle 2-core
+// development machine (medians of two runs). Only their ratios split a
+// plan; the makespan model scales them by the picture's pixels.
 static const double sceneCostMs[] = {
-    61,   // overlay layer
-    161,  // opening tunnel
-    79,   // tunnel flight
-    138,  // blast field
-    70,   // fly-by
-    107,  // sentinel
-    103,  // sea flight
-    94,   // organic tube
-    146,  // machine break-up
-    135,  // walker
-    217,  // shrine
+    32.5,  // overlay layer
+    76.7,  // opening tunnel
+    42.8,  // tunnel flight
+    65.7,  // blast field
+    43.3,  // fly-by
+    47.9,  // sentinel
+    48.8,  // sea flight
+    44.3,  // organic tube
+    67.3,  // machine break-up
+    57.9,  // walker
+    98.9,  // shrine
 };
 static_assert(sizeof sceneCostMs / sizeof *sceneCostMs == SceneShrine + 1, "a cost per scene");
 
@@ -111,8 +112,19 @@ static long preRollStart(const PreRolls &r, long a, long b) {
     return p;
 }
 
-long moskPreRollStart(const CaptureSpan &s, long first, long end) {
-    return preRollStart(preRolls(spanHistory(s, end - 1)), first, end);
+// The first frame of the pre-roll whose pixels can reach the segment: from
+// the start of the frame copy that its frames read (its only state made of
+// pixels), or none (`first`) when they read none.
+static long pixelsFrom(const PreRolls &r, long first, long end) {
+    const int s = KeptFrameCopy;
+    return r.needed[s][(size_t)first] < end ? std::min(first, r.start[s][(size_t)first]) : first;
+}
+
+long moskPreRollStart(const CaptureSpan &s, long first, long end, long *drawnFrom) {
+    const PreRolls r = preRolls(spanHistory(s, end - 1));
+    const long from = preRollStart(r, first, end);
+    *drawnFrom = std::max(from, pixelsFrom(r, first, end));
+    return from;
 }
 
 // ---- Segments -----------------------------------------------------------------
@@ -172,22 +184,26 @@ int moskRunSegment(const CaptureSpan &s) {
         moskShutDown();
         return 2;
     }
-    const long from = moskPreRollStart(s, first, end);
+    long drawnFrom;
+    const long from = moskPreRollStart(s, first, end, &drawnFrom);
     clearSegmentFolder();
     moskMusicSeekFrame(s.startMs, from);
     const double started = platNowMs();
     for (long k = from; k < first; k++) {
         if (moskCaptureInterrupted()) return moskShutDown(), 130;
+        // The first frames of a run clear the whole picture: drawn always.
+        moskSkipFill(k < drawnFrom && k - from >= 8);
         moskRenderFrame();
     }
+    moskSkipFill(false);
     for (long k = first; k < end; k++) {
         if (moskCaptureInterrupted()) return moskShutDown(), 130;
         moskRenderFrame();
         moskWriteCaptureFrame(k, moskReadPicture());
     }
     writeRecord(segmentRecord(s, first, end));
-    printf("segment frames %ld-%ld (pre-roll from %ld) in %.2f s\n", first, end, from,
-           (platNowMs() - started) / 1000.0);
+    printf("segment frames %ld-%ld (pre-roll from %ld, filled from %ld) in %.2f s\n", first, end,
+           from, std::min(std::max(drawnFrom, from + 8), first), (platNowMs() - started) / 1000.0);
     moskShutDown();
     return 0;
 }
@@ -241,22 +257,28 @@ static std::string programPath() {
     return path;
 }
 
-// The cost of frames [from, end) by the table.
-static double costOf(const std::vector<double> &cost, long from, long end) {
-    double c = 0;
-    for (long k = from; k < end; k++) c += cost[(size_t)k];
-    return c;
-}
-
 // Frame costs summed: sum[k] is the cost of frames 0 .. k-1.
 struct CostSums {
     std::vector<double> sum;
     double of(long from, long end) const { return sum[(size_t)end] - sum[(size_t)from]; }
 };
 
+// What a pre-roll frame drawn without fill costs, as a share of the whole
+// frame: its CPU work and GL calls, 12 ms of 150 ms at 640x360 on the
+// development machine; less at larger sizes, where only the fill grows.
+static const double unfilledShare = 0.08;
+
+static CostSums costSums(const std::vector<double> &cost) {
+    CostSums c;
+    c.sum.resize(cost.size() + 1, 0);
+    for (size_t k = 0; k < cost.size(); k++) c.sum[k + 1] = c.sum[k] + cost[k];
+    return c;
+}
+
 // The cost of the segment [a, b) with its pre-roll.
 static double segmentCost(const CostSums &c, const PreRolls &r, long a, long b) {
-    return c.of(preRollStart(r, a, b), b);
+    const long from = preRollStart(r, a, b), drawn = std::max(from, pixelsFrom(r, a, b));
+    return c.of(drawn, b) + unfilledShare * c.of(from, drawn);
 }
 
 // Segments from the start, each as long as it stays within `limit`;
@@ -296,9 +318,7 @@ static bool splitLongest(std::vector<long> *b, const CostSums &c, const PreRolls
 // search on that cost); then as many more as fit under it, up to n.
 static std::vector<long> planSplit(const std::vector<double> &cost, const PreRolls &r, int n) {
     const long frames = (long)cost.size();
-    CostSums c;
-    c.sum.resize((size_t)frames + 1, 0);
-    for (long k = 0; k < frames; k++) c.sum[(size_t)k + 1] = c.sum[(size_t)k] + cost[(size_t)k];
+    const CostSums c = costSums(cost);
     double lo = 0, hi = c.of(0, frames);
     for (int i = 0; i < 60 && hi - lo > 1e-6 * hi; i++) {
         const double mid = (lo + hi) / 2;
@@ -326,12 +346,13 @@ static int writePlan(const CaptureSpan &s, const std::string &program) {
     FILE *plan = fopen(planPath.c_str(), "w");
     if (!plan) moskFatalf("cannot write %s (%s)", planPath.c_str(), strerror(errno));
     const double scale = (double)screenInfo.width * screenInfo.height / (640.0 * 360.0);
+    const CostSums c = costSums(cost);
     double longest = 0, serial = 0;
     for (size_t i = 0; i + 1 < b.size(); i++) {
         const long a = b[i], e = b[i + 1], p = preRollStart(r, a, e);
-        const double seconds = costOf(cost, p, e) * scale / 1000.0;
+        const double seconds = segmentCost(c, r, a, e) * scale / 1000.0;
         longest = std::max(longest, seconds);
-        serial += costOf(cost, a, e) * scale / 1000.0;
+        serial += c.of(a, e) * scale / 1000.0;
         fprintf(plan, "%s\n", segmentRecord(s, a, e).c_str());
         printf("%s --capture %s --segment %ld-%ld%s\n", program.c_str(),
                segmentFolder((int)i).c_str(), a, e, commonOptions().c_str());

@@ -10,8 +10,10 @@
 // from, so that everything those frames read from earlier frames is as a
 // whole capture of the span has it: the latest frame at or before `first`
 // from which every such kept state is the same (the span's start at the
-// earliest). Moves the music clock.
-long moskPreRollStart(const CaptureSpan &s, long first, long end);
+// earliest). *drawnFrom: the first pre-roll frame whose pixels can reach
+// the segment (through the frame copy); the frames before it need their
+// CPU work only. Moves the music clock.
+long moskPreRollStart(const CaptureSpan &s, long first, long end, long *drawnFrom);
 // --segment A-B: the pre-roll unseen, then frames A .. B-1 into the folder
 // OUT, then its record (segment.txt) once every frame is written. Returns
 // the exit code.

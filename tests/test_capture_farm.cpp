@@ -205,6 +205,35 @@ TEST(CaptureFarm, PlanNamesItsCaptureEitherWay) {
     fs::remove_all(dir);
 }
 
+// Inside the walker most frames read no picture of earlier frames: the
+// pre-roll from the walker's start is drawn without fill after its first
+// eight frames up to where the frame copy reaches the segment, and the
+// frames come out the same.
+TEST(CaptureFarm, PreRollFillsOnlyWhatReachesItsFrames) {
+    const Span s = {"31", "33"};
+    const std::string dir = makeTempDir();
+    const auto single = singleCapture(dir, s);
+    std::vector<std::string> args = {"--capture", dir + "/seg", "--segment", "150-152"};
+    for (const std::string &o : spanOptions(s)) args.push_back(o);
+    ChildResult r = runVessels(args, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    long from = -1, filled = -1;
+    const size_t line = r.out.find("segment frames");
+    ASSERT_NE(line, std::string::npos) << r.out;
+    ASSERT_EQ(sscanf(r.out.c_str() + line,
+                     "segment frames 150-152 (pre-roll from %ld, filled from %ld)", &from, &filled),
+              2)
+        << r.out;
+    EXPECT_LT(from, 20);
+    // Filled again only where an echo of the frame copy starts to matter.
+    EXPECT_GT(filled, from + 100);
+    EXPECT_LE(filled, 150);
+    const auto segment = frames(dir + "/seg");
+    ASSERT_EQ(segment.size(), 2u);
+    for (const auto &[name, bytes] : segment) EXPECT_EQ(bytes, single.at(name)) << name;
+    fs::remove_all(dir);
+}
+
 // ---- SSH ---------------------------------------------------------------------
 
 int freeLoopbackPort() {
