@@ -22,6 +22,10 @@ static bool writeRows(FILE *f, int width, int height, const unsigned char *rgb) 
         return false;
     }
     png_init_io(png, f);
+    // Frames of a capture are written one after the other while the next
+    // waits: zlib's fastest level writes a 640x360 frame several times
+    // faster than its default, for files about a third larger.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
