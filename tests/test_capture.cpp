@@ -49,18 +49,6 @@ std::map<std::string, std::string> probe(const std::string &file, const char *st
     return values;
 }
 
-// One hash per decoded video frame.
-std::string frameHashes(const std::string &file) {
-    ChildResult r =
-        runProgram(ffmpeg, {"-v", "error", "-i", file, "-map", "0:v", "-f", "framemd5", "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string hashes;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '#') hashes += line.substr(line.rfind(',') + 1) + "\n";
-    return hashes;
-}
-
 // The DemoTime a --from run on the same clock stops at to write frame k:
 // half a frame after it.
 std::string frameTime(long k) {
@@ -165,9 +153,9 @@ TEST_F(Capture, VideoHoldsEveryFrameWithItsSound) {
     // the track's own from the first frame's time on.
     r = capture("two.mkv", "29.945s");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::string hashes = frameHashes(out("two.mp4"));
+    std::string hashes = videoFrameHashes(out("two.mp4"));
     EXPECT_EQ(std::count(hashes.begin(), hashes.end(), '\n'), 60);
-    EXPECT_EQ(frameHashes(out("two.mkv")), hashes);
+    EXPECT_EQ(videoFrameHashes(out("two.mkv")), hashes);
     ChildResult sound = runProgram(
         ffmpeg, {"-v", "error", "-i", out("two.mkv"), "-map", "0:a", "-f", "s16le", "-"});
     ASSERT_EQ(sound.exitCode, 0) << sound.err;

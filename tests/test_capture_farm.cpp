@@ -68,17 +68,6 @@ std::string differences(const std::map<std::string, std::string> &want,
     return bad;
 }
 
-std::string frameHashes(const std::string &video) {
-    ChildResult r = runProgram("/usr/bin/ffmpeg",
-                               {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string hashes;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '#') hashes += line.substr(line.rfind(',') + 1) + "\n";
-    return hashes;
-}
-
 // The single capture of a span into dir/single.
 std::map<std::string, std::string> singleCapture(const std::string &dir, const Span &s,
                                                  const char *size = "160x90") {
@@ -113,7 +102,7 @@ TEST(CaptureFarm, SegmentsAreTheFramesOfOneCapture) {
             EXPECT_EQ(std::to_string(segments), jobs);
             EXPECT_EQ(differences(single, frames(sub + "/out.mkv.parts")), "");
             // The join encodes the same frames the same way, whatever the split.
-            const std::string hashes = frameHashes(sub + "/out.mkv");
+            const std::string hashes = videoFrameHashes(sub + "/out.mkv");
             EXPECT_EQ((size_t)std::count(hashes.begin(), hashes.end(), '\n'), single.size());
             if (firstHashes.empty()) firstHashes = hashes;
             EXPECT_EQ(hashes, firstHashes);
@@ -344,7 +333,7 @@ TEST(CaptureFarm, RunsOverSshAndReturnsTheSegments) {
     // The segments ran in a scratch folder on the other side: what is here
     // came back with --return.
     EXPECT_EQ(differences(single, frames(work + "/out.mkv.parts")), "");
-    const std::string hashes = frameHashes(work + "/out.mkv");
+    const std::string hashes = videoFrameHashes(work + "/out.mkv");
     EXPECT_EQ((size_t)std::count(hashes.begin(), hashes.end(), '\n'), single.size());
     fs::remove_all(dir);
     fs::remove_all(keys);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "base/report.h"
 #include "engine/mosk.h"
@@ -173,4 +174,15 @@ SceneChoice sceneChoiceAt(float t) {
     v.t = t;
     v.layerThreshold = 1e9f;
     return chooseScene(v, 1);
+}
+
+std::string videoFrameHashes(const std::string &video) {
+    ChildResult r = runProgram("/usr/bin/ffmpeg",
+                               {"-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string hashes;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') hashes += line.substr(line.rfind(',') + 1) + "\n";
+    return hashes;
 }

@@ -88,3 +88,7 @@ ChildResult runProgram(const std::string &path, const std::vector<std::string> &
 
 // A fresh empty directory under the system temp directory.
 std::string makeTempDir();
+
+// One md5 a line per frame of a video, as ffmpeg decodes it; expects
+// ffmpeg to succeed.
+std::string videoFrameHashes(const std::string &video);

@@ -6,7 +6,6 @@
 //     "frames=<n> lowest_psnr=<dB> at frame <k> (T <t>) below_45=<count>",
 //     T = T0 + k STEP (DemoTime of a capture's frame k).
 // Exit code 1 on unreadable or unequal pictures, 2 on bad usage.
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -16,32 +15,13 @@
 #include <vector>
 
 #include "tools/toolkit/fail.h"
+#include "tools/toolkit/picture.h"
 #include "tools/toolkit/psnr.h"
 
 namespace {
 
-struct Picture {
-    unsigned int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Picture readPicture(const std::string &path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        toolFail("%s: not a readable PNG", path.c_str());
-    image.format = PNG_FORMAT_RGB;
-    Picture p;
-    p.w = image.width;
-    p.h = image.height;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
-        toolFail("%s: %s", path.c_str(), image.message);
-    return p;
-}
-
 double psnrOf(const std::string &a, const std::string &b) {
-    const Picture pa = readPicture(a), pb = readPicture(b);
+    const ToolPicture pa = toolReadPng(a), pb = toolReadPng(b);
     if (pa.w != pb.w || pa.h != pb.h)
         toolFail("%s is %ux%u but %s is %ux%u", a.c_str(), pa.w, pa.h, b.c_str(), pb.w, pb.h);
     return picturePsnr(pa.rgb.data(), pb.rgb.data(), (size_t)pa.w * pa.h, 3, 3);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tools/toolkit/fail.h"
+#include "tools/toolkit/picture.h"
 
 namespace {
 
@@ -41,29 +42,9 @@ const Window windows[] = {
 };
 const int windowCount = sizeof windows / sizeof windows[0];
 
-struct Picture {
-    unsigned int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-};
-
 bool exists(const std::string &path) {
     struct stat s;
     return stat(path.c_str(), &s) == 0;
-}
-
-Picture readPicture(const std::string &path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        toolFail("%s: not a readable PNG", path.c_str());
-    image.format = PNG_FORMAT_RGB;
-    Picture p;
-    p.w = image.width;
-    p.h = image.height;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
-        toolFail("%s: %s", path.c_str(), image.message);
-    return p;
 }
 
 int lumaOf(const unsigned char *p) {
@@ -91,7 +72,7 @@ int percentile(const long *histogram, double q) {
     return 255;
 }
 
-FrameStats statsOf(const Picture &p, double t) {
+FrameStats statsOf(const ToolPicture &p, double t) {
     FrameStats s = {};
     s.t = t;
     long sum = 0, clipped = 0;
@@ -217,7 +198,7 @@ void drawThumbnails(Canvas &c, const std::string &dir, size_t frames, int top) {
             const size_t k = std::min(frames - 1, (size_t)(mid * frames));
             char name[32];
             snprintf(name, sizeof name, "/frame%06zu.png", k);
-            const Picture p = readPicture(dir + name);
+            const ToolPicture p = toolReadPng(dir + name);
             for (int y = 0; y < thumbH; y++)
                 for (int x = 0; x < thumbW; x++) {
                     const size_t sx = (size_t)x * p.w / thumbW, sy = (size_t)y * p.h / thumbH;
@@ -291,7 +272,7 @@ int main(int argc, char **argv) {
         char name[32];
         snprintf(name, sizeof name, "/frame%06zu.png", k);
         if (!exists(dir + name)) break;
-        all.push_back(statsOf(readPicture(dir + name), t0 + k / fps / secondsPerPattern));
+        all.push_back(statsOf(toolReadPng(dir + name), t0 + k / fps / secondsPerPattern));
     }
     if (all.empty()) toolFail("no frame000000.png in %s", dir.c_str());
     const double t1 = all.back().t + 1 / fps / secondsPerPattern;
