@@ -18,7 +18,6 @@
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "shell/encoder.h"
-#include "shell/farm.h"
 #include "shell/loop.h"
 #include "shell/offscreen.h"
 #include "shell/options.h"
@@ -225,7 +224,6 @@ int moskRunCapture() {
         moskShutDown();
         return 2;
     }
-    if (runOptions.segmentEnd > 0) return moskRunSegment(span);
     const double start = platNowMs();
     VideoEncoder encoder;
     const bool video = isVideo();

@@ -176,7 +176,12 @@ void moskPrepareSegmentFolder() {
         mkdir(path.substr(0, slash).c_str(), 0777);
 }
 
-int moskRunSegment(const CaptureSpan &s) {
+int moskRunSegment() {
+    CaptureSpan s;
+    if (!moskFindCaptureSpan(&s)) {
+        moskShutDown();
+        return 2;
+    }
     const long first = runOptions.segmentFirst, end = runOptions.segmentEnd;
     if (end > s.frames) {
         fprintf(stderr, "vessels: --segment %ld-%ld: the span has only %ld frames\n", first, end,

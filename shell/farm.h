@@ -14,10 +14,10 @@
 // the segment (through the frame copy); the frames before it need their
 // CPU work only. Moves the music clock.
 long moskPreRollStart(const CaptureSpan &s, long first, long end, long *drawnFrom);
-// --segment A-B: the pre-roll unseen, then frames A .. B-1 into the folder
-// OUT, then its record (segment.txt) once every frame is written. Returns
+// --segment A-B (with --capture): the span as a capture finds it, the pre-roll unseen, then frames
+// A .. B-1 into the folder OUT, then its record (segment.txt) once every frame is written. Returns
 // the exit code.
-int moskRunSegment(const CaptureSpan &s);
+int moskRunSegment();
 // Before start-up: the folder of a segment is made with its parents.
 void moskPrepareSegmentFolder();
 // --capture-plan N and --capture-join, which need the track but no window.

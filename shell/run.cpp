@@ -85,7 +85,7 @@ int moskRun(int argc, char **argv) {
     musicClockOptions.fixedFps = runOptions.fixedFps;
     musicClockOptions.silent = runOptions.noSound;
     moskMusicPlay(musicPath, musicTempo, screenInfo.loop);
-    if (moskCaptureMode()) return moskRunCapture();
+    if (moskCaptureMode()) return runOptions.segmentEnd > 0 ? moskRunSegment() : moskRunCapture();
     if (moskStillMode()) return moskRunStill();
     return moskMainLoop();
 }

@@ -1,8 +1,8 @@
 // The sentinel: a tall mechanical figure, symmetric about x = 0, its height
 // along y with the head at the -y end, facing +z. Five eye sockets sit
 // where the scenes place the eyes; the middle one looks up past the brow,
-// toward where the sentinel scene's closing zoom ends (above the head). Also the flower surface that the final
-// version samples around it, in the same frame.
+// toward where the sentinel scene's closing zoom ends (above the head). Also the flower surface
+// that the final version samples around it, in the same frame.
 #include "tools/models/models.h"
 
 #include <algorithm>
