@@ -74,15 +74,18 @@ uniform float strength, nuke;
 
 ivec4 flashStep(vec4 c) {
     float s = max(strength, 0.0);
-    // The strike: only near its peak does the flash wash the picture white.
-    float strike = smoothstep(0.85, 1.25, s);
-    // Under its rise and tail the exposure stops down on the bright part of
-    // the picture: a gamma above 1 pulls the near-whites apart, and the
-    // dimming leaves the glow that follows room, so what the passes before
-    // bleached reads; the darks stay near where they were.
-    float stop = smoothstep(0.05, 0.4, s) * (1.0 - strike);
+    // The strike: as the flash rises the picture is lifted toward white,
+    // half way, so it still reads through the flash; only at its peak is it
+    // washed out.
+    float rise = smoothstep(0.85, 1.3, s);
+    float peak = smoothstep(1.3, 1.8, s);
+    // Under the flash the exposure stops down on the bright part of the
+    // picture: a gamma above 1 pulls the near-whites apart, and the dimming
+    // leaves the lift and the glow that follows room, so what the passes
+    // before bleached reads; the darks stay near where they were.
+    float stop = smoothstep(0.05, 0.4, s) * (1.0 - peak);
     vec3 stopped = pow(c.rgb, vec3(1.0 + stop)) * (1.0 - 0.1 * stop);
     vec3 exposed = mix(c.rgb, stopped, smoothstep(0.0, 0.6, c.rgb));
-    vec3 washed = mix(exposed, vec3(1.0), strike);
+    vec3 washed = mix(exposed, vec3(1.0), 0.45 * rise + 0.55 * peak);
     return toBytes(vec4(clamp(washed + vec3(max(nuke, 0.0)), 0.0, 1.0), 1.0));
 }

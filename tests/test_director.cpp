@@ -499,10 +499,15 @@ TEST_F(FlashPass, StrikesWhiteAtItsPeakAndStopsDownUnderItsTail) {
         // Under the tail the bright part is stopped down (a gamma of 2 and
         // 0.9), so that white no longer clips; black stays black.
         {"strength 0.5", {0.5f, 0}, {{230, 0, 0}, {0, 230, 0}, {0, 0, 230}, {63, 63, 63}}},
-        // Nearing the peak the wash toward white begins.
-        {"strength 1", {1, 0}, {{243, 81, 81}, {81, 243, 81}, {81, 81, 243}, {134, 134, 134}}},
+        // Rising, the picture is lifted toward white, still stopped down,
+        // so it reads through the flash...
+        {"strength 1", {1, 0}, {{232, 30, 30}, {30, 232, 30}, {30, 30, 232}, {85, 85, 85}}},
         {"strength 1.5",
          {1.5f, 0},
+         {{249, 164, 164}, {164, 249, 164}, {164, 164, 249}, {193, 193, 193}}},
+        // ...and only at its peak is it washed out.
+        {"strength 2",
+         {2, 0},
          {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
         {"nuke", {0, 1}, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
     };

@@ -176,8 +176,16 @@ void face(Rgb &img, bool angry) {
             vents = std::max(vents, 1 - smoothstep(0.006f, 0.012f,
                                                    segmentDistance(ax, Y, 0.24f, 0.16f + k * 0.06f,
                                                                    0.34f, 0.14f + k * 0.06f)));
-        float v = head * (surface + 0.45f * rim + 0.25f * brow + 0.15f * nose);
-        v *= (1 - 0.9f * socket) * (1 - 0.85f * mouth) * (1 - 0.55f * seam) * (1 - 0.7f * vents);
+        // The middle socket, empty: the director zooms the mask into its
+        // centre and adds it over the frame, so a dark centre keeps that
+        // from washing the picture out; its lit rim shows on the way in.
+        float middle = ellipseCover(X, Y, 0, -0.03f, 0.085f, 0.1f, 0, aa);
+        float middleR = std::hypot(X / 0.085f, (Y + 0.03f) / 0.1f);
+        float middleRim = smoothstep(0.8f, 1.0f, middleR) * (1 - smoothstep(1.0f, 1.3f, middleR));
+        float v = head * (surface + 0.45f * rim + 0.25f * brow + 0.15f * nose * (1 - middle) +
+                          0.3f * middleRim);
+        v *= (1 - 0.9f * socket) * (1 - 0.93f * middle) * (1 - 0.85f * mouth) * (1 - 0.55f * seam) *
+             (1 - 0.7f * vents);
         Col c = Col{0.78f, 0.7f, 0.62f} * v + eyeColour * clamp01(eye);
         img.set(x, y, c + grey(0.012f));
     });
@@ -246,7 +254,9 @@ void makeDataReadout(Rgb *out) {
     for (int r = 0; r < rows; r++) {
         float y = (r + 0.5f) * h / rows;
         float len = rngRange(rng, 0.15f, 0.85f) * (w - 130);
-        stampRect(p, 70, y - 4, 70 + len, y + 4, rngRange(rng, 0.45f, 0.7f));
+        // Dim bars: the middle of the readout, stretched over the frame,
+        // adds their level to the whole picture.
+        stampRect(p, 70, y - 4, 70 + len, y + 4, rngRange(rng, 0.25f, 0.4f));
         stampSegment(p, 70 + len + 6, y - 6, 70 + len + 6, y + 6, 1.5f, 0.9f);
         char num[32];
         snprintf(num, sizeof num, "%05.3f", rngRange(rng, 0, 9.999f));
@@ -254,9 +264,13 @@ void makeDataReadout(Rgb *out) {
         snprintf(num, sizeof num, "%03d", rngBelow(rng, 1000));
         drawText(p, mono, num, float(w - 6), y + 4, Align::Right, 0.7f);
     }
-    for (int y = 0; y < h; y += 8)  // centre scale: ticks of three lengths
-        stampSegment(p, w * 0.5f - (y % 64 == 0 ? 40 : (y % 32 == 0 ? 24 : 10)), y + 0.5f,
-                     w * 0.5f + (y % 64 == 0 ? 40 : (y % 32 == 0 ? 24 : 10)), y + 0.5f, 1.2f, 0.8f);
+    // Centre scale: ticks of three lengths. The director magnifies the
+    // centre row to the whole frame when the picture is darkest, so the
+    // ticks sit half a step off it: there the readout adds only its ground.
+    for (int y = 4; y < h; y += 8) {
+        const float half = (y - 4) % 64 == 0 ? 40.0f : (y - 4) % 32 == 0 ? 24.0f : 10.0f;
+        stampSegment(p, w * 0.5f - half, y + 0.5f, w * 0.5f + half, y + 0.5f, 1.2f, 0.8f);
+    }
     img = rampImage(p, grey(0), Col{0.84f, 0.88f, 0.9f});
 }
 
