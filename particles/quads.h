@@ -19,8 +19,14 @@ enum : uint32_t {
     ParticleKeep = 0x20,
     ParticleFootprint = 0x40
 };
-// moskDrawSpriteParticles / moskDrawSpriteBatch:
-enum : uint32_t { SpriteSort = 0x02, SpriteRotate = 0x08, SpriteKeep = 0x10 };
+// moskDrawSpriteParticles / moskDrawSpriteBatch; SpriteFootprint as
+// ParticleFootprint, with each square's two cells:
+enum : uint32_t {
+    SpriteSort = 0x02,
+    SpriteRotate = 0x08,
+    SpriteKeep = 0x10,
+    SpriteFootprint = 0x40
+};
 
 enum { quadAngleSteps = 1024 };
 

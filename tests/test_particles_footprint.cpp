@@ -27,38 +27,39 @@ float bilinear(const std::vector<unsigned char> &a, int w, int h, float s, float
            (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
 }
 
-TEST(FootprintRadius, HoldsEveryNonZeroSampleAndNoMore) {
+TEST(FootprintRadius, HoldsEveryNonZeroSampleOfTheCell) {
     struct Case {
         int w, h;
-        float scaleS, scaleT;
-        int texels;  // non-zero texels scattered at random
+        float cell[4];  // s0, t0, s1, t1
+        int texels;     // non-zero texels scattered at random
         bool nearCentre;
     } cases[] = {
-        {32, 32, 1, 1, 5, true},         // the whole texture, a small blob
-        {64, 64, 0.5f, 0.5f, 9, true},   // an atlas' first cell
-        {64, 64, 0.5f, 0.5f, 3, false},  // anywhere: the repeats come round the cell's edges
-        {16, 8, 1, 0.5f, 4, false},      // neither square nor one scale
+        {32, 32, {0, 0, 1, 1}, 5, true},               // the whole texture, a small blob
+        {64, 64, {0, 0, 0.5f, 0.5f}, 9, true},         // an atlas' first cell
+        {64, 64, {0, 0, 0.5f, 0.5f}, 3, false},        // anywhere: repeats come round the edges
+        {64, 64, {0.75f, 0.5f, 1, 0.75f}, 40, false},  // a sheet's cell, its neighbours lit
+        {16, 8, {0, 0, 1, 0.5f}, 4, false},            // neither square nor one scale
     };
     Rng rng = rngMake(7);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.texels << " texels");
+        const float ds = c.cell[2] - c.cell[0], dt = c.cell[3] - c.cell[1];
         std::vector<unsigned char> a((size_t)c.w * c.h, 0);
         for (int k = 0; k < c.texels; k++) {
-            int x = (int)(rngUnit(rng) * (c.nearCentre ? 0.25f * c.w * c.scaleS : c.w));
-            int y = (int)(rngUnit(rng) * (c.nearCentre ? 0.25f * c.h * c.scaleT : c.h));
-            if (c.nearCentre) {
-                x += (int)(0.375f * c.w * c.scaleS);
-                y += (int)(0.375f * c.h * c.scaleT);
-            }
-            a[(size_t)y * c.w + x] = 200;
+            float s =
+                c.nearCentre ? c.cell[0] + ds * (0.375f + 0.25f * rngUnit(rng)) : rngUnit(rng);
+            float t =
+                c.nearCentre ? c.cell[1] + dt * (0.375f + 0.25f * rngUnit(rng)) : rngUnit(rng);
+            a[(size_t)(t * c.h) * c.w + (size_t)(s * c.w)] = 200;
         }
-        float r = moskFootprintRadius(a.data(), c.w, c.h, c.scaleS, c.scaleT);
-        // Sample the square, in half-widths u, v about its centre.
+        float r = moskFootprintRadius(a.data(), c.w, c.h, c.cell);
+        // Sample the cell, in half-widths u, v about its centre.
         float farthest = 0;
         for (int i = 0; i <= 400; i++) {
             for (int j = 0; j <= 400; j++) {
                 float u = -1 + i / 200.0f, v = -1 + j / 200.0f;
-                float s = (0.5f + 0.5f * u) * c.scaleS, t = (0.5f + 0.5f * v) * c.scaleT;
+                float s = c.cell[0] + (0.5f + 0.5f * u) * ds,
+                      t = c.cell[1] + (0.5f + 0.5f * v) * dt;
                 if (bilinear(a, c.w, c.h, s, t) == 0) continue;
                 float d = std::sqrt(u * u + v * v);
                 EXPECT_LE(d, r) << "non-zero at (" << u << ", " << v << ")";
@@ -66,22 +67,24 @@ TEST(FootprintRadius, HoldsEveryNonZeroSampleAndNoMore) {
             }
         }
         // Tight to within a texel's diagonal and the sampling grid, where
-        // it ends inside the square.
-        float texel = std::hypot(2.0f / (c.w * c.scaleS), 2.0f / (c.h * c.scaleT));
+        // it ends inside the cell.
+        float texel = std::hypot(2.0f / (c.w * ds), 2.0f / (c.h * dt));
         if (r < 1) {
             EXPECT_GE(farthest, r - texel - 0.01f);
         }
     }
     std::vector<unsigned char> none(64, 0);
-    EXPECT_EQ(moskFootprintRadius(none.data(), 8, 8, 1, 1), 0.0f);
+    const float whole[4] = {0, 0, 1, 1};
+    EXPECT_EQ(moskFootprintRadius(none.data(), 8, 8, whole), 0.0f);
 }
 
 TEST(FootprintScale, ReachOfTheLevelOneAboveTheSpritesOwn) {
-    SpriteFootprint f = {};
+    static TextureFootprint f = {};
     f.levels = 4;
+    f.columns = f.rows = 1;
     f.texelsAcross = 256;
     const float reach[4] = {0.8f, 0.85f, 0.9f, 1.2f};
-    memcpy(f.reach, reach, sizeof reach);
+    for (int k = 0; k < 4; k++) f.reach[k][0] = reach[k];
     struct Case {
         float pixels, scale;
     } cases[] = {
@@ -96,9 +99,9 @@ TEST(FootprintScale, ReachOfTheLevelOneAboveTheSpritesOwn) {
         {0, 1.0f},     // nothing to go by
     };
     for (const Case &c : cases)
-        EXPECT_FLOAT_EQ(moskFootprintScale(f, c.pixels), c.scale) << c.pixels << " pixels";
+        EXPECT_FLOAT_EQ(moskFootprintScale(f, 0, c.pixels), c.scale) << c.pixels << " pixels";
     f.levels = 0;
-    EXPECT_FLOAT_EQ(moskFootprintScale(f, 512), 1.0f) << "no levels read";
+    EXPECT_FLOAT_EQ(moskFootprintScale(f, 0, 512), 1.0f) << "no levels read";
 }
 
 class FootprintGl : public GlTest {
@@ -109,9 +112,28 @@ protected:
 // A backdrop of two depths and colours, then a row of particles from near
 // to far (from hundreds of pixels across down to a few), the alpha test and
 // depth test deciding as in the shrine's ground field.
-void drawField(Texture *texture, const Camera &camera, uint32_t extraFlags) {
+enum { fieldCount = 24 };
+struct Field {
+    float positions[3 * fieldCount], rotations[fieldCount], sizes[fieldCount];
+    float colours[4 * fieldCount], fade[fieldCount];
+    int32_t rows[fieldCount];
+    Field() {
+        for (int i = 0; i < fieldCount; i++) {
+            positions[3 * i] = 0.3f * std::sin(1.7f * (float)i);
+            positions[3 * i + 1] = 0.2f * std::cos(2.3f * (float)i) - 0.1f;
+            positions[3 * i + 2] = -1.7f + 0.35f * (float)i * (float)i / 8.0f;
+            rotations[i] = 0.37f * (float)i;
+            sizes[i] = 1 - 0.02f * (float)i;
+            const float c[4] = {1, 0.8f, 0.6f, 0.9f};
+            memcpy(colours + 4 * i, c, sizeof c);
+            fade[i] = 0.04f * (float)i;  // sharp cells near, blurred ones far, blends between
+            rows[i] = i % 8;
+        }
+    }
+};
+
+void drawBackdrop(const Camera &camera) {
     moskResetState(opaqueBlack);
-    moskSetCamera(&camera);
     moskFlatMode(0);
     glColor3f(0.2f, 0.3f, 0.4f);
     glRectf(-1, -1, 1, 1);
@@ -125,65 +147,84 @@ void drawField(Texture *texture, const Camera &camera, uint32_t extraFlags) {
     glVertex3f(3, -3, 1.5f);
     glVertex3f(-3, -3, 1.5f);
     glEnd();
-    enum { count = 24 };
-    float positions[3 * count], rotations[count], sizes[count], colours[4 * count];
-    for (int i = 0; i < count; i++) {
-        float z = -1.7f + 0.35f * (float)i * (float)i / 8.0f;
-        positions[3 * i] = 0.3f * std::sin(1.7f * (float)i);
-        positions[3 * i + 1] = 0.2f * std::cos(2.3f * (float)i) - 0.1f;
-        positions[3 * i + 2] = z;
-        rotations[i] = 0.37f * (float)i;
-        sizes[i] = 1 - 0.02f * (float)i;
-        const float c[4] = {1, 0.8f, 0.6f, 0.9f};
-        memcpy(colours + 4 * i, c, sizeof c);
-    }
     glColor4f(1, 1, 1, 1);
-    moskDrawParticles(positions, rotations, sizes, colours, count, &camera, texture, 0.3f, 1,
-                      ParticleSort | ParticleRotate | extraFlags, BlendAlpha);
 }
 
-std::vector<float> readDepths() {
-    std::vector<float> d(640 * 360);
-    glReadPixels(0, 60, 640, 360, GL_DEPTH_COMPONENT, GL_FLOAT, d.data());
-    return d;
+struct Frame {
+    std::vector<Rgba> colours;
+    std::vector<float> depths;
+};
+
+Frame readFrame() {
+    Frame f;
+    f.colours = readPixels(0, 60, 640, 360);
+    f.depths.resize(640 * 360);
+    glReadPixels(0, 60, 640, 360, GL_DEPTH_COMPONENT, GL_FLOAT, f.depths.data());
+    return f;
+}
+
+// Only the interpolation's last bits may differ: no pixel the full
+// squares lit or hid is lost. And the particles are there to compare.
+void expectSameFrames(const Frame &full, const Frame &shrunk) {
+    long differing = 0, depthDiffering = 0, lit = 0;
+    int worst = 0;
+    for (size_t i = 0; i < full.colours.size(); i++) {
+        const Rgba &a = full.colours[i], &b = shrunk.colours[i];
+        int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        worst = std::max(worst, d);
+        differing += d > 0;
+        depthDiffering += std::fabs(full.depths[i] - shrunk.depths[i]) > 1e-6f;
+        lit += std::abs(a.r - 51) + std::abs(a.g - 77) > 40 && a.r != 128;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differing, (long)full.colours.size() / 1000);
+    EXPECT_EQ(depthDiffering, 0);
+    EXPECT_GT(lit, 5000) << "the particles cover a good part of the window";
 }
 
 TEST_F(FootprintGl, ShrunkSquaresLeaveTheSameColoursAndDepths) {
     // The shrine's ground sprite: a blob whose alpha ends short of the edge.
     Texture *blob =
         moskLoadBlurAtlas("data/shrineground.jpg", "data/shrineground.jpg", nullptr, 0.0f, 0);
-    const SpriteFootprint *f = moskSpriteFootprint(blob);
+    const TextureFootprint *f = moskTextureFootprint(blob, 1, 1);
     ASSERT_GT(f->levels, 4);
-    EXPECT_LT(f->reach[0], 0.95f) << "the blob reaches the edge: nothing to shrink";
-    EXPECT_EQ(moskSpriteFootprint(blob), f) << "kept for the texture";
+    EXPECT_LT(f->reach[0][0], 0.95f) << "the blob reaches the edge: nothing to shrink";
+    EXPECT_EQ(moskTextureFootprint(blob, 1, 1), f) << "kept for the texture";
 
+    static Field field;
     Camera camera = moskDefaultCamera(2);
-    drawField(blob, camera, 0);
-    std::vector<Rgba> full = readPixels(0, 60, 640, 360);
-    std::vector<float> fullDepth = readDepths();
-    drawField(blob, camera, ParticleFootprint);
-    std::vector<Rgba> shrunk = readPixels(0, 60, 640, 360);
-    std::vector<float> shrunkDepth = readDepths();
-
-    long differing = 0, depthDiffering = 0;
-    int worst = 0;
-    for (size_t i = 0; i < full.size(); i++) {
-        int d = std::max({std::abs(full[i].r - shrunk[i].r), std::abs(full[i].g - shrunk[i].g),
-                          std::abs(full[i].b - shrunk[i].b)});
-        worst = std::max(worst, d);
-        differing += d > 0;
-        depthDiffering += std::fabs(fullDepth[i] - shrunkDepth[i]) > 1e-6f;
+    Frame frames[2];
+    for (uint32_t footprint : {0u, 1u}) {
+        drawBackdrop(camera);
+        moskDrawParticles(
+            field.positions, field.rotations, field.sizes, field.colours, fieldCount, &camera, blob,
+            0.3f, 1, ParticleSort | ParticleRotate | (footprint ? (uint32_t)ParticleFootprint : 0u),
+            BlendAlpha);
+        frames[footprint] = readFrame();
     }
-    // Only the interpolation's last bits may differ: no pixel the full
-    // squares lit or hid is lost.
-    EXPECT_LE(worst, 1);
-    EXPECT_LT(differing, (long)full.size() / 1000);
-    EXPECT_EQ(depthDiffering, 0);
+    expectSameFrames(frames[0], frames[1]);
+}
 
-    // The sprites are there to compare: they cover a good part of the window.
-    long lit = 0;
-    for (const Rgba &p : full) lit += p.r > 120;
-    EXPECT_GT(lit, 5000);
+TEST_F(FootprintGl, ShrunkSpriteCellsLeaveTheSameColoursAndDepths) {
+    // The opening's wall sheet: 8 x 8 cells, sharp to blurred along a row.
+    SpriteSheet *sheet =
+        moskLoadSpriteSheet("data/tunnel_wall.jpg", "data/tunnel_wall.jpg", 8, 8, 0);
+    const TextureFootprint *f = moskTextureFootprint(sheet->texture, 8, 8);
+    ASSERT_GT(f->levels, 4);
+    EXPECT_LT(f->reach[0][0], 0.8f) << "the sharpest cell reaches its edge: nothing to shrink";
+
+    static Field field;
+    Camera camera = moskDefaultCamera(2);
+    Frame frames[2];
+    for (uint32_t footprint : {0u, 1u}) {
+        drawBackdrop(camera);
+        moskDrawSpriteParticles(
+            sheet, field.positions, field.rotations, field.sizes, field.colours, fieldCount,
+            &camera, field.fade, field.rows, 0.5f, 1,
+            SpriteSort | SpriteRotate | (footprint ? (uint32_t)SpriteFootprint : 0u), BlendAlpha);
+        frames[footprint] = readFrame();
+    }
+    expectSameFrames(frames[0], frames[1]);
 }
 
 }  // namespace
