@@ -79,6 +79,15 @@ static void readFootprint(const Texture *texture, int columns, int rows, Texture
         f->levels = k + 1;
     }
     glBindTexture(GL_TEXTURE_2D, (GLuint)oldBinding);
+    // The first level no cell's reach keeps inside its square, and the
+    // sprite size whose level of detail plus one reaches it.
+    int none = f->levels;
+    for (int k = f->levels - 1; k >= 0; k--) {
+        bool any = false;
+        for (int i = 0; i < columns * rows; i++) any = any || f->reach[k][i] < 1.0f;
+        if (!any) none = k;
+    }
+    f->shrinksAbove = f->texelsAcross / std::ldexp(1.0f, none - 1);
 }
 
 const TextureFootprint *moskTextureFootprint(const Texture *texture, int columns, int rows) {
@@ -134,6 +143,7 @@ void moskTightenQuads(const QuadBatch &batch, const QuadOutput &out,
         float depth = -(depthRow[0] * P[0] + depthRow[1] * P[1] + depthRow[2] * P[2] + depthRow[3]);
         if (!(depth > 0.0f)) continue;
         float side = std::fabs(sideScale * (batch.sizes ? batch.sizes[p] : 1.0f) / depth);
+        if (!(side > footprint.shrinksAbove)) continue;
         float *t0 = out.texCoords0 + 8 * j, *t1 = out.texCoords1 ? out.texCoords1 + 8 * j : nullptr;
         float centre0[2], centre1[2];
         float r = moskFootprintScale(footprint, cellOf(footprint, t0, centre0), side);

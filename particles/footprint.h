@@ -22,6 +22,7 @@ struct TextureFootprint {
     int levels;          // mip levels read back (1 without mip maps; 0: none kept)
     int columns, rows;   // the grid of cells
     float texelsAcross;  // level 0 texels across a cell
+    float shrinksAbove;  // no square this many pixels across or fewer shrinks
     // reach[k][cell]: beyond it every sample of the cell at levels 0 ... k
     // is zero; cells run along rows.
     float reach[footprintMaxLevels][footprintMaxCells];
