@@ -481,7 +481,7 @@ void sceneOpeningTunnel(float sceneTime, float brightness, int) {
     moskComputeFade(tunnelWallSheet, positions, tp.fade, tunnelParticleCount, &camera, 1.0f);
     moskDrawSpriteParticles(tunnelWallSheet, positions, nullptr, tp.sizes, tp.colours,
                             tunnelParticleCount, &camera, tp.fade, tp.rows, 0.6f, brightness,
-                            SpriteSort | SpriteRotate | SpriteKeep | SpriteFootprint, BlendAlpha);
+                            SpriteSort | SpriteRotate | SpriteKeep, BlendAlpha);
     moskStepMark("opening: wall sprites");
     glPopMatrix();
 }
