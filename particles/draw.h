@@ -13,8 +13,7 @@ enum { particleBatchSize = 1024 };
 
 // Camera-facing squares of one texture. rotations, sizes, colours (RGBA)
 // may be null: size is then sizeScale and colour (c, c, c, c) with c the
-// colourScale. particleFlags: ParticleSort | ParticleRotate | ParticleKeep |
-// ParticleFootprint.
+// colourScale. particleFlags: ParticleSort | ParticleRotate | ParticleKeep.
 // Fatal "dumbass" for more than 262144 particles.
 void moskDrawParticles(const float *positions, const float *rotations, const float *sizes,
                        const float *colours, int count, const Camera *camera, Texture *texture,
@@ -22,7 +21,7 @@ void moskDrawParticles(const float *positions, const float *rotations, const flo
                        RenderFlags renderFlags);
 // The same with sprite-sheet cells; colours are RGB; fade and pnum are
 // required (fatal "give me fadebuf and pnumbuf dipshit!" otherwise).
-// particleFlags: SpriteSort | SpriteRotate | SpriteKeep | SpriteFootprint.
+// particleFlags: SpriteSort | SpriteRotate | SpriteKeep.
 void moskDrawSpriteParticles(const SpriteSheet *sheet, const float *positions,
                              const float *rotations, const float *sizes, const float *colours,
                              int count, const Camera *camera, const float *fade,

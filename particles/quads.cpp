@@ -10,7 +10,6 @@
 #include "base/scratch.h"
 #include "engine/mesh.h"
 #include "engine/mosk.h"
-#include "particles/footprint.h"
 #include "particles/spritesheet.h"
 
 QuadTables particleQuadTables;
@@ -393,22 +392,6 @@ static QuadOutput quadArrays(int n, bool sprite) {
     return out;
 }
 
-// The squares of a batch shrunk to the footprint of the texture's cells,
-// with the projection's scale and the eye depth of the current matrices.
-static void tightenToFootprint(const QuadBatch &batch, const QuadOutput &out,
-                               const Texture *texture, int columns, int rows) {
-    float modelview[16], projection[16];
-    GLint viewport[4];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const float depthRow[4] = {modelview[2], modelview[6], modelview[10], modelview[14]};
-    float pixelsPerUnit = std::fmin(std::fabs(projection[0]) * 0.5f * (float)viewport[2],
-                                    std::fabs(projection[5]) * 0.5f * (float)viewport[3]);
-    moskTightenQuads(batch, out, *moskTextureFootprint(texture, columns, rows), pixelsPerUnit,
-                     depthRow);
-}
-
 void moskDrawParticleBatch(const QuadBatch &batch, Texture *texture, RenderFlags renderFlags) {
     const int n = batch.n;
     if (n <= 0) return;
@@ -419,8 +402,6 @@ void moskDrawParticleBatch(const QuadBatch &batch, Texture *texture, RenderFlags
 
     ProfileScope *scope = moskNodeNew("wtf");
     moskBuildParticleQuads(batch, out);
-    if ((batch.particleFlags & ParticleFootprint) && (renderFlags & BlendAlpha))
-        tightenToFootprint(batch, out, texture, 1, 1);
     moskNodeFree(scope);
     growIndices(t, 4u * (uint32_t)n);
 
@@ -447,8 +428,6 @@ void moskDrawSpriteBatch(const SpriteSheet *sheet, const QuadBatch &batch,
     const QuadOutput out = quadArrays(n, true);
 
     moskBuildSpriteQuads(sheet, batch, out);
-    if ((batch.particleFlags & SpriteFootprint) && (renderFlags & BlendAlpha))
-        tightenToFootprint(batch, out, sheet->texture, sheet->columns, sheet->rows);
     growIndices(t, 4u * (uint32_t)n);
 
     moskPushState();

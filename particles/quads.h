@@ -10,23 +10,9 @@
 struct SpriteSheet;
 
 // Particle flag bits. moskDrawParticles / moskDrawParticleBatch:
-// ParticleFootprint, with BlendAlpha (whose alpha test drops the pixels a
-// zero alpha would leave as they were): each square shrinks to the part of
-// it where its texture's alpha can be non-zero (particles/footprint.h).
-enum : uint32_t {
-    ParticleSort = 0x08,
-    ParticleRotate = 0x10,
-    ParticleKeep = 0x20,
-    ParticleFootprint = 0x40
-};
-// moskDrawSpriteParticles / moskDrawSpriteBatch; SpriteFootprint as
-// ParticleFootprint, with each square's two cells:
-enum : uint32_t {
-    SpriteSort = 0x02,
-    SpriteRotate = 0x08,
-    SpriteKeep = 0x10,
-    SpriteFootprint = 0x40
-};
+enum : uint32_t { ParticleSort = 0x08, ParticleRotate = 0x10, ParticleKeep = 0x20 };
+// moskDrawSpriteParticles / moskDrawSpriteBatch:
+enum : uint32_t { SpriteSort = 0x02, SpriteRotate = 0x08, SpriteKeep = 0x10 };
 
 enum { quadAngleSteps = 1024 };
 

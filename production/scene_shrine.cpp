@@ -277,7 +277,7 @@ static void drawGroundField(const ShrineView &v, const float *shadow) {
     glEnable(GL_CLIP_PLANE0);
     moskDrawParticles(shrineField.positions, shrineField.rotations, shrineField.sizes, shadow,
                       shrineFieldCount, &v.camera, shrineAtlas, 0.3f, v.I,
-                      ParticleSort | ParticleRotate | ParticleFootprint, BlendAlpha);
+                      ParticleSort | ParticleRotate, BlendAlpha);
     glDisable(GL_CLIP_PLANE0);
 }
 
