@@ -264,23 +264,6 @@ static void drawSparks(const ShrineView &v, float T, float U, bool final) {
     if (final) glEnable(GL_FOG);
 }
 
-// Height of the floor drawShrine lays: -0.1 - 0.25 * 0.11.
-static const float floorHeight = -0.1275f;
-
-// The field's sprites stand up through the floor, and the floor hides what
-// lies below it from an eye above it: those parts are clipped away before
-// they reach the rasteriser. The clip plane lies a little below the floor,
-// so that every fragment it takes would have failed the depth test.
-static void drawGroundField(const ShrineView &v, const float *shadow) {
-    const double belowFloor[4] = {0.0, 1.0, 0.0, -(floorHeight - 0.002)};
-    glClipPlane(GL_CLIP_PLANE0, belowFloor);
-    glEnable(GL_CLIP_PLANE0);
-    moskDrawParticles(shrineField.positions, shrineField.rotations, shrineField.sizes, shadow,
-                      shrineFieldCount, &v.camera, shrineAtlas, 0.3f, v.I,
-                      ParticleSort | ParticleRotate, BlendAlpha);
-    glDisable(GL_CLIP_PLANE0);
-}
-
 void sceneShrine(float sinceStart, float sinceFlash, float brightness) {
     const float T = sinceStart;
     const float U = sinceFlash;
@@ -299,7 +282,9 @@ void sceneShrine(float sinceStart, float sinceFlash, float brightness) {
     drawShrine(v, final);
     moskStepMark("shrine: stone");
     moskSetFog(v.fogColour, 0.0f, v.nearFogEnd);
-    drawGroundField(v, shadow);
+    moskDrawParticles(shrineField.positions, shrineField.rotations, shrineField.sizes, shadow,
+                      shrineFieldCount, &v.camera, shrineAtlas, 0.3f, v.I,
+                      ParticleSort | ParticleRotate, BlendAlpha);
     moskStepMark("shrine: ground field");
     drawSparks(v, T, U, final);
     if (U > 1.9f) {
