@@ -69,7 +69,8 @@ ivec4 hueStep(ivec4 d, vec4 c, bool cut) {
     return kept(fragment, cut) ? toBytes(fragment) : d;
 }
 
-// The flash program (ps_uv) over the copy c of the picture it replaces.
+// The flash program (ps_uv.frag, whose curve this copies: change both
+// together) over the copy c of the picture it replaces.
 uniform float strength, nuke;
 
 ivec4 flashStep(vec4 c) {

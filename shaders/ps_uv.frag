@@ -1,7 +1,7 @@
-// Flash post effect over the frame copy "texture": "strength" brightens
-// the picture and, as it nears 1, washes it toward white; "nuke" adds a hard
-// flat flash. The wash grows with the square so that the long tail of a
-// flash lifts the picture without bleaching it.
+// Flash post effect over the frame copy "texture": "strength" lifts the
+// picture toward white as it rises past 0.85 and washes it out only toward
+// 1.8; "nuke" adds a hard flat flash. The fused passes hold a copy of this
+// curve (flashStep in fused_steps.frag): change both together.
 #version 120
 uniform sampler2D texture;
 uniform float strength;
