@@ -142,10 +142,17 @@ TEST_F(FusedSteps, EachBlendLeavesTheFramebuffersBytes) {
 
 // --- Whole frames, fused and reference ---------------------------------------------
 
+// One frame rendered both ways: its PSNR and where the two pictures are
+// left, so that a failure can be looked at.
+struct FramePair {
+    double psnr;
+    std::string fused, reference;
+};
+
 // Renders the frames at `times` twice through passes_probe, fused and
-// reference, with the demo options `options`; returns each frame's PSNR.
-std::vector<double> framesBothWays(const std::vector<std::string> &options,
-                                   const std::vector<std::string> &times) {
+// reference, with the demo options `options`.
+std::vector<FramePair> framesBothWays(const std::vector<std::string> &options,
+                                      const std::vector<std::string> &times) {
     const std::string fused = makeTempDir(), reference = makeTempDir();
     for (const std::string &dir : {fused, reference}) {
         std::vector<std::string> args = {dir};
@@ -156,33 +163,33 @@ std::vector<double> framesBothWays(const std::vector<std::string> &options,
         ChildResult r = runProgram(PASSES_PROBE_EXE, args, 600);
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
-    std::vector<double> psnr;
+    std::vector<FramePair> pairs;
     for (size_t k = 0; k < times.size(); k++) {
         char name[32];
         snprintf(name, sizeof name, "/frame%06zu.png", k);
+        FramePair pair = {0, fused + name, reference + name};
         Picture a, b;
-        if (!readPng(fused + name, &a) || !readPng(reference + name, &b) || a.w != b.w ||
-            a.h != b.h) {
+        if (!readPng(pair.fused, &a) || !readPng(pair.reference, &b) || a.w != b.w || a.h != b.h)
             ADD_FAILURE() << "frame " << times[k] << " missing or of another size";
-            psnr.push_back(0);
-            continue;
-        }
-        psnr.push_back(picturePsnr(&a.px[0].r, &b.px[0].r, a.px.size(), 4, 3));
+        else
+            pair.psnr = picturePsnr(&a.px[0].r, &b.px[0].r, a.px.size(), 4, 3);
+        pairs.push_back(pair);
     }
-    return psnr;
+    return pairs;
 }
 
 void expectWithin45Db(const std::vector<std::string> &options,
                       const std::vector<std::string> &times) {
-    const std::vector<double> psnr = framesBothWays(options, times);
+    const std::vector<FramePair> pairs = framesBothWays(options, times);
     size_t lowest = 0;
-    for (size_t k = 0; k < psnr.size(); k++) {
-        EXPECT_GE(psnr[k], 45.0) << "frame at T " << times[k];
-        if (psnr[k] < psnr[lowest]) lowest = k;
+    for (size_t k = 0; k < pairs.size(); k++) {
+        EXPECT_GE(pairs[k].psnr, 45.0) << "frame at T " << times[k] << ": " << pairs[k].fused
+                                       << " against " << pairs[k].reference;
+        if (pairs[k].psnr < pairs[lowest].psnr) lowest = k;
     }
-    if (!psnr.empty())
-        printf("lowest PSNR %.2f dB at T %s of %zu frames\n", psnr[lowest], times[lowest].c_str(),
-               psnr.size());
+    if (!pairs.empty())
+        printf("lowest PSNR %.2f dB at T %s of %zu frames\n", pairs[lowest].psnr,
+               times[lowest].c_str(), pairs.size());
 }
 
 TEST(FusedFrames, ReviewFramesStayWithin45DbOfTheReference) {
