@@ -39,13 +39,16 @@ static std::vector<std::string> ffmpegArguments(const VideoSettings &v, const st
     const bool mp4 = n >= 4 && !strcasecmp(v.out.c_str() + n - 4, ".mp4");
     // -xerror: an error writing the file (a full disk) ends ffmpeg with a
     // failure, where it would otherwise report it and exit with 0.
+    // -preset veryfast: on our grainy frames it gives the default preset's
+    // PSNR and file size at the same crf for a third of its CPU, which
+    // the encoder takes from the renderer on the same cores.
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-xerror", "-y",
         // Input 0: the sound; input 1: the frames.
         "-i", "pipe:3", "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
         std::to_string(v.width) + "x" + std::to_string(v.height), "-framerate", v.rate, "-i",
-        "pipe:0", "-map", "1:v:0", "-map", "0:a:0", "-c:v", "libx264", "-crf",
-        std::to_string(v.crf), "-pix_fmt", "yuv420p"};
+        "pipe:0", "-map", "1:v:0", "-map", "0:a:0", "-c:v", "libx264", "-preset", "veryfast",
+        "-crf", std::to_string(v.crf), "-pix_fmt", "yuv420p"};
     if (mp4)
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     else
