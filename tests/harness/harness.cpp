@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "base/report.h"
@@ -153,10 +154,36 @@ ChildResult runVessels(const std::vector<std::string> &args, double timeoutSecon
     return runProgram(VESSELS_EXE, args, timeoutSeconds, workDir, memoryLimitMb);
 }
 
+namespace {
+
+// The folders makeTempDir made, and the process that made them (a forked
+// child that exits must not take them away from under its parent).
+std::vector<std::string> *madeDirs;
+pid_t madeBy;
+
+// At exit: a run whose tests all passed leaves nothing behind; after a
+// failure the folders stay, with what the failing test read and wrote.
+void removeMadeDirs() {
+    if (getpid() != madeBy || !::testing::UnitTest::GetInstance()->Passed()) return;
+    for (const std::string &dir : *madeDirs) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+}
+
+}  // namespace
+
 std::string makeTempDir() {
     char tmpl[] = "/tmp/vessels-test-XXXXXX";
     const char *d = mkdtemp(tmpl);
-    return d ? d : "";
+    if (!d) return "";
+    if (!madeDirs) {
+        madeDirs = new std::vector<std::string>;
+        madeBy = getpid();
+        atexit(removeMadeDirs);
+    }
+    madeDirs->push_back(d);
+    return d;
 }
 
 void expectUsageErrors(const std::vector<std::vector<std::string>> &argLists) {

@@ -86,7 +86,8 @@ ChildResult runProgram(const std::string &path, const std::vector<std::string> &
                        double timeoutSeconds = 60, const std::string &workDir = VESSELS_SOURCE_DIR,
                        long memoryLimitMb = 0);
 
-// A fresh empty directory under the system temp directory.
+// A fresh empty directory under the system temp directory. The test program
+// removes it as it exits if every test passed, and keeps it after a failure.
 std::string makeTempDir();
 
 // One md5 a line per frame of a video, as ffmpeg decodes it; expects
